@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and runs every test: the unit tests also under the address
+# and undefined-behaviour sanitizers, then all tests (unit, gui, e2e) in a private virtual
+# desktop that this script starts and stops. Exits non-zero when anything fails.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+bash scripts/install-deps.sh || exit 1
+
+status=0
+echo "== build"
+BUILD_DIR=build bash scripts/build.sh || exit 1
+echo "== build (sanitizers, unit tests)"
+BUILD_DIR=build-asan bash scripts/build.sh -DCAPTURO_SANITIZE=ON -DCAPTURO_UNIT_ONLY=ON -DCMAKE_BUILD_TYPE=Debug || exit 1
+
+echo "== unit tests under sanitizers"
+(cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+   ctest -L unit --output-on-failure -j2) || status=1
+
+echo "== all tests in a private desktop"
+desk=$(mktemp -d /tmp/capturo-desk.XXXXXX)
+bash scripts/test-desktop.sh run "$desk" -- \
+  bash -c "cd '$root/build' && ctest --output-on-failure --timeout 300" || status=1
+rm -rf "$desk"
+exit $status

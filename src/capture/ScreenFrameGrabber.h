@@ -1,0 +1,4 @@
+#pragma once
+
+// Placeholder: the XCB screen grabber comes with the capture engine.
+class ScreenFrameGrabber {};

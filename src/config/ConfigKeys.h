@@ -1,0 +1,48 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+
+// Every key of config.ini, known in one place: later features add their keys here rather
+// than scattering section and key literals through the code.
+struct ConfigKey {
+    std::string_view section;
+    std::string_view key;
+    std::string_view meaning;
+};
+
+namespace ConfigKeys {
+
+inline constexpr ConfigKey VideoDir{"Other", "VideoDir", "the save folder, ending in '/'"};
+inline constexpr ConfigKey CaptureCursor{"Other", "CaptureCursor", "draw the pointer into recordings (0/1)"};
+inline constexpr ConfigKey FPS{"Other", "FPS", "frames per second, 10..30"};
+inline constexpr ConfigKey PlaySound{"Other", "PlaySound", "camera sound after a snapshot (0/1)"};
+inline constexpr ConfigKey MinitoTray{"Other", "MinitoTray", "closing the main window hides it in the tray (0/1)"};
+inline constexpr ConfigKey MinimizePlaying{"Other", "MinimizePlaying", "'Minimize to the tray when playing file' box (0/1)"};
+inline constexpr ConfigKey CheckUpdateOnStart{"Other", "CheckUpdateOnStart", "'Check new update at startup' box (0/1)"};
+inline constexpr ConfigKey ShowSaveMessage{"Other", "ShowSaveMessage", "completion notice after a recording (0/1)"};
+inline constexpr ConfigKey NotCloseAsk{"Other", "NotCloseAsk", "close without the Close dialog (0/1)"};
+inline constexpr ConfigKey AudioCapture{"audio", "capture", "record sound (0/1)"};
+inline constexpr ConfigKey AudioDevice{"audio", "device", "index in the audio device list"};
+inline constexpr ConfigKey AudioInput{"audio", "input", "index in the audio input list"};
+inline constexpr ConfigKey AudioFormat{"audio", "format", "index in the audio format list"};
+inline constexpr ConfigKey AudioBalance{"audio", "balance", "input balance, -32768..32767"};
+inline constexpr ConfigKey AudioVolume{"audio", "volume", "level slider position, 0..65535 (inverted level)"};
+inline constexpr ConfigKey VideoCompressor{"compression", "video", "index in the video compressor list, -1 = none"};
+inline constexpr ConfigKey AudioCompressor{"compression", "audio", "index in the audio compressor list, -1 = none"};
+
+inline constexpr std::array All{VideoDir,    CaptureCursor, FPS,          PlaySound,    MinitoTray,
+                                MinimizePlaying, CheckUpdateOnStart, ShowSaveMessage, NotCloseAsk,
+                                AudioCapture, AudioDevice,  AudioInput,   AudioFormat,  AudioBalance,
+                                AudioVolume,  VideoCompressor, AudioCompressor};
+
+} // namespace ConfigKeys
+
+// The settings files of the data folder.
+namespace SettingsFiles {
+inline constexpr std::string_view Config = "config.ini";
+inline constexpr std::string_view HotKey = "HotKey.ini";
+inline constexpr std::string_view Mark = "Mark.ini";
+inline constexpr std::string_view WatermarkImage = "imagetmp.png";
+inline constexpr std::string_view VersionPage = "versiontmp.txt";
+} // namespace SettingsFiles

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "EngineTypes.h"
+
+#include <QObject>
+#include <QString>
+#include <cstdint>
+#include <memory>
+
+class QWidget;
+class AudioControl;
+
+// The capture engine: records the screen (and sound) into AVI or ASF (.wmv) files.
+// Operations keep the names the rest of the program knows them by.
+//
+// Thread contract: every operation is called on the UI thread and returns without waiting
+// for more than a frame's work, except StopRecording, which returns once the file is
+// complete and closed. The engine's own threads (stream, encoder/muxer, sound) never touch
+// widgets; what they need to tell arrives as the signals below, queued to the UI thread.
+// SetCropping_X / SetCropping_Y may be called at any time and take effect at the next frame.
+class TVideoGrabber : public QObject {
+    Q_OBJECT
+public:
+    explicit TVideoGrabber(QObject *parent = nullptr);
+    ~TVideoGrabber() override;
+
+    // --- source and geometry -------------------------------------------------------------
+    void SetVideoRenderer(TVideoRenderer renderer);
+    void SetVideoSource(TVideoSource source);
+    void SetCropping_Enabled(bool on);
+    void SetCropping_X(int x);
+    void SetCropping_Y(int y);
+    void SetCropping_Width(int width);
+    void SetCropping_Height(int height);
+    void SetCropping_Outbounds(bool on);
+    void UseNearestVideoSize(int width, int height, bool stretch);
+    void SetScreenRecordingWithCursor(bool on);
+    void SetFrameRate(double framesPerSecond);
+    double GetFrameRate() const;
+    // The size of the stream negotiated by the last StartRecording/StartPreview.
+    int GetVideoWidth() const;
+    int GetVideoHeight() const;
+
+    // --- recording -------------------------------------------------------------------------
+    void SetRecordingFileName(const QString &path);
+    QString GetRecordingFileName() const;
+    void SetCompressionMode(TCompressionMode mode);
+    void SetCompressionType(TCompressionType type);
+    void SetRecordingCanPause(bool on);
+    void SetHoldRecording(bool on);
+    // True only when the file is being written.
+    bool StartRecording();
+    bool PauseRecording();
+    bool ResumeRecording();
+    // On return the file is complete and closed.
+    bool StopRecording();
+    bool IsRecording() const;
+    // No renderer: a preview draws nothing and does not grab.
+    bool StartPreview();
+    bool StopPreview();
+    // Frames left out on the constant-rate grid because encoding lagged, in the last recording.
+    int64_t FramesSkipped() const;
+    // Frames written into the last recording.
+    int64_t FramesWritten() const;
+
+    // --- compressors: names one a line, indexes into those lists, -1 = none --------------
+    QString GetVideoCompressors() const;
+    int GetVideoCompressor() const;
+    void SetVideoCompressor(int index);
+    QString GetAudioCompressors() const;
+    int GetAudioCompressor() const;
+    void SetAudioCompressor(int index);
+    // The selected compressor's settings dialog; what the user sets there is used by the
+    // next recording. False when nothing is selected.
+    bool ShowDialog(TDialog dialog, QWidget *parent = nullptr);
+
+    // --- image overlays (slots 0 and 1), laid over every frame ---------------------------
+    void SetImageOverlaySelector(int slot);
+    void SetImageOverlayEnabled(bool on);
+    void SetImageOverlay_UseTransparentColor(bool on);
+    void SetImageOverlay_Transparent(bool on);
+    void SetImageOverlay_AlphaBlendValue(int value);
+    void SetImageOverlay_TransparentColorValue(uint32_t colorRef);
+    void SetImageOverlay_AlphaBlend(bool on);
+    bool SetImageOverlayFromImageFile(const QString &path);
+    void SetImageOverlay_LeftLocation(int x);
+    void SetImageOverlay_TopLocation(int y);
+    void SetImageOverlay_Width(int width);   // -1: the picture's own width
+    void SetImageOverlay_Height(int height); // -1: the picture's own height
+
+    // --- sound: devices, inputs and formats one a line -----------------------------------
+    QString GetAudioDevices() const;
+    int GetAudioDevice() const;
+    void SetAudioDevice(int index);
+    QString GetAudioInputs() const;
+    int GetAudioInput() const;
+    void SetAudioInput(int index);
+    QString GetAudioFormats() const;
+    int GetAudioFormat() const;
+    void SetAudioFormat(int index);
+    int GetAudioInputLevel() const;           // 0..65535
+    void SetAudioInputLevel(int level);
+    int GetAudioInputBalance() const;         // -32768..32767
+    void SetAudioInputBalance(int balance);
+    void SetAudioRecording(bool on);
+    bool GetAudioRecording() const;
+
+signals:
+    // The device chosen with SetAudioDevice is now current (inputs, level, balance are its own),
+    // or the device list changed under the current choice.
+    void OnAudioDeviceSelected();
+    // The recording ended by itself (a write error such as a full disk); what was written
+    // up to then is kept as a complete file. The caller runs its Stop path.
+    void OnRecordingError(const QString &fileName, const QString &reason);
+    // The sound source of the running recording vanished; the recording goes on with silence.
+    void OnAudioDeviceLost(const QString &reason);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> d;
+    std::unique_ptr<AudioControl> m_audio;
+    friend class AudioControl;
+};
