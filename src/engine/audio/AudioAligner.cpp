@@ -27,7 +27,7 @@ int64_t AudioAligner::framesAt(int64_t mediaUs) const {
 }
 
 void AudioAligner::push(int64_t firstFrameSteadyUs, const int16_t *samples, int frames) {
-    if (frames <= 0)
+    if (frames <= 0 || m_clock.startUs() == 0) // nothing belongs to a clock not yet started
         return;
     if (!samples) {
         m_hole.assign(size_t(frames) * size_t(m_channels), 0);
@@ -80,12 +80,12 @@ void AudioAligner::push(int64_t firstFrameSteadyUs, const int16_t *samples, int 
     if (error > jumpFrames) {
         from = int(std::min<int64_t>(keep, std::llround(error)));
     } else if (error < -jumpFrames) {
-        emitSilence(std::llround(-error));
+        writeSilence(std::llround(-error));
     } else if (std::abs(error) > deadband) {
         const int64_t most = std::max(1, keep / kSoftDivisor);
         correction = int(std::clamp<int64_t>(std::llround(error), -most, most));
     }
-    emit(samples, from, keep, correction);
+    writeFrames(samples, from, keep, correction);
     m_deviceFrames += frames;
 }
 
@@ -94,11 +94,11 @@ void AudioAligner::alignHard(int64_t firstFrameMediaUs, const int16_t *samples, 
     m_outliers = 0;
     const int64_t startFrame = framesAt(firstFrameMediaUs);
     if (startFrame > m_written)
-        emitSilence(startFrame - m_written);
+        writeSilence(startFrame - m_written);
     const int64_t skip = m_written - startFrame;
     if (skip >= keep)
         return; // all of it lies before the track's end; wait for a later block
-    emit(samples, int(skip), keep, 0);
+    writeFrames(samples, int(skip), keep, 0);
     m_synced = true;
     m_offsetFrames = double(firstFrameMediaUs) * m_rate / 1e6;
     m_deviceFrames = frames;
@@ -106,7 +106,7 @@ void AudioAligner::alignHard(int64_t firstFrameMediaUs, const int16_t *samples, 
 
 // Frames [from, to) of the block; `correction` > 0 drops that many single frames, < 0 repeats
 // that many, spread evenly so no two land close together.
-void AudioAligner::emit(const int16_t *samples, int from, int to, int correction) {
+void AudioAligner::writeFrames(const int16_t *samples, int from, int to, int correction) {
     const int count = to - from;
     if (count <= 0)
         return;
@@ -134,7 +134,7 @@ void AudioAligner::emit(const int16_t *samples, int from, int to, int correction
     }
 }
 
-void AudioAligner::emitSilence(int64_t frames) {
+void AudioAligner::writeSilence(int64_t frames) {
     if (frames <= 0)
         return;
     m_zeros.assign(size_t(kSilenceChunk) * size_t(m_channels), 0);
@@ -147,9 +147,11 @@ void AudioAligner::emitSilence(int64_t frames) {
 }
 
 void AudioAligner::fillSilenceTo(int64_t steadyUs) {
+    if (m_clock.startUs() == 0)
+        return;
     const int64_t target = framesAt(m_clock.mediaTimeUs(steadyUs));
     if (target > m_written) {
-        emitSilence(target - m_written);
+        writeSilence(target - m_written);
         m_synced = false;
     }
 }

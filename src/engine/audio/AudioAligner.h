@@ -40,9 +40,9 @@ public:
 
 private:
     int64_t framesAt(int64_t mediaUs) const;
-    void alignHard(int64_t startFrame, const int16_t *samples, int frames, int keep);
-    void emit(const int16_t *samples, int from, int to, int correction);
-    void emitSilence(int64_t frames);
+    void alignHard(int64_t firstFrameMediaUs, const int16_t *samples, int frames, int keep);
+    void writeFrames(const int16_t *samples, int from, int to, int correction);
+    void writeSilence(int64_t frames);
 
     const RecordingClock &m_clock;
     const int m_rate;
