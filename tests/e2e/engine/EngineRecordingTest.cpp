@@ -1,6 +1,6 @@
 // End-to-end: record the test pattern through the engine (capturo-record) on the virtual
 // desktop and check the files by decoding them with FFmpeg's libraries.
-#include "EngineTestSupport.h"
+#include "EngineFixture.h"
 #include "TestPattern.h"
 
 #include <gtest/gtest.h>
@@ -14,44 +14,6 @@ namespace fs = std::filesystem;
 using namespace EngineTest;
 
 namespace {
-Child g_window;
-
-class PatternDesktop : public ::testing::Environment {
-public:
-    void SetUp() override {
-        g_window = spawn({CAPTURO_PATTERN_WINDOW, "0", "0", "1920", "1080"},
-                         (fs::temp_directory_path() / "engine-pattern.log").string());
-        ASSERT_TRUE(g_window.waitFor("ready", 20)) << g_window.output();
-        movePointer(1700, 60); // out of the way of the crops below
-    }
-    void TearDown() override { g_window.terminate(); }
-    static void movePointer(int x, int y) {
-        const std::string cmd = "xdotool mousemove " + std::to_string(x) + " " + std::to_string(y);
-        ASSERT_EQ(std::system(cmd.c_str()), 0);
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    }
-};
-
-class EngineRecording : public ::testing::Test {
-protected:
-    void SetUp() override {
-        char tmpl[] = "/tmp/engine-e2e.XXXXXX";
-        m_dir = mkdtemp(tmpl);
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
-    std::string path(const std::string &name) const { return (fs::path(m_dir) / name).string(); }
-
-    // Runs capturo-record to the end; returns its exit code and keeps its output.
-    int record(std::vector<std::string> args, double timeout = 60) {
-        args.insert(args.begin(), CAPTURO_RECORD_TOOL);
-        Child c = spawn(args, path("record.log"));
-        const int code = c.wait(timeout);
-        m_log = c.output();
-        return code;
-    }
-    std::string m_dir, m_log;
-};
-
 // Mean colour of a size x size square at (x, y) of a BGR0 frame.
 TestPattern::Rgb meanAt(const uint8_t *px, int stride, int x, int y, int size = 6) {
     int r = 0, g = 0, b = 0;

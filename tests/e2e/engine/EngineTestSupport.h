@@ -76,7 +76,7 @@ struct Child {
 // Starts `argv` with stdout and stderr into a file; `fileSizeLimit` > 0 sets RLIMIT_FSIZE in
 // the child (with SIGXFSZ ignored, so a write past it fails instead of killing the child).
 inline Child spawn(const std::vector<std::string> &argv, const std::string &outFile,
-                   long fileSizeLimit = 0) {
+                   long fileSizeLimit = 0, const std::string &home = {}) {
     Child c;
     c.outFile = outFile;
     c.pid = fork();
@@ -84,6 +84,10 @@ inline Child spawn(const std::vector<std::string> &argv, const std::string &outF
         const int fd = open(outFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(fd, 1);
         dup2(fd, 2);
+        if (!home.empty()) {
+            setenv("HOME", home.c_str(), 1);
+            setenv("XDG_DATA_HOME", (home + "/data").c_str(), 1);
+        }
         if (fileSizeLimit > 0) {
             signal(SIGXFSZ, SIG_IGN);
             rlimit rl{rlim_t(fileSizeLimit), rlim_t(fileSizeLimit)};
