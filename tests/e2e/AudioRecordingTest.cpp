@@ -159,91 +159,149 @@ std::vector<double> flashOnsets(const Probe &p) {
     return onsets;
 }
 
+// One flash and its burst in the decoded file: burst minus flash, the flash taken at the
+// moment it was due (on a busy machine the test's own thread may draw it late; how late is known).
+struct Pair {
+    double flashAt;
+    double offset;
+};
+
+// Records the flash window with sound from `sink` while bursts play: on the bursts' own clock
+// from `start` to `stop` seconds, paused from `pauseAt` to `resumeAt` (no pause when negative).
+// Fills `pairs` with what the decoded file shows; `bursts` counts the bursts found in it.
+void runSync(const TestSink &sink, const char *compressor, const QString &file, double start,
+             double pauseAt, double resumeAt, double stop, std::vector<Pair> &pairs,
+             size_t &bursts) {
+    constexpr double kFps = 60; // a flash shows in the next frame: 17 ms at most
+    FlashWindow window(0, 0, 320, 240);
+    ASSERT_TRUE(window.ok());
+    TVideoGrabber g;
+    QFile::remove(file);
+    setUpScreen(g, file, kFps);
+    g.SetAudioDevice(lineIndex(g.GetAudioDevices(), sink.monitorLabel()));
+    g.SetAudioRecording(true);
+    const int index = lineIndex(g.GetAudioCompressors(), QString::fromLatin1(compressor));
+    ASSERT_GE(index, 0);
+    g.SetAudioCompressor(index);
+
+    BurstPlayer player(sink.sink());
+    ASSERT_TRUE(player.playing());
+    enum { Waiting, Recording, Paused, Resumed } stage = Waiting;
+    int next = 0;
+    bool white = false;
+    std::map<int, double> late; // burst -> how late its flash was drawn
+    std::vector<int> recorded;  // the bursts inside the recording, in order
+    for (int k = 0; BurstPlayer::burstStart(k) < stop; ++k) {
+        const double t = BurstPlayer::burstStart(k);
+        if (t > start && (pauseAt < 0 || t < pauseAt || t > resumeAt))
+            recorded.push_back(k);
+    }
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(stop * 2 + 10);
+    for (;;) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the bursts stalled";
+        const double s = player.seconds();
+        if (s >= BurstPlayer::burstStart(next)) {
+            window.set(true);
+            late[next] = player.seconds() - BurstPlayer::burstStart(next);
+            white = true;
+            ++next;
+        } else if (white && s >= BurstPlayer::burstStart(next - 1) + 0.2) {
+            window.set(false);
+            white = false;
+        }
+        if (stage == Waiting && s >= start) {
+            ASSERT_TRUE(g.StartRecording());
+            stage = pauseAt < 0 ? Resumed : Recording;
+        } else if (stage == Recording && s >= pauseAt) {
+            g.PauseRecording();
+            stage = Paused;
+        } else if (stage == Paused && s >= resumeAt) {
+            g.ResumeRecording();
+            stage = Resumed;
+        } else if (stage == Resumed && s >= stop) {
+            break;
+        }
+        QThread::usleep(500);
+    }
+    ASSERT_TRUE(g.StopRecording());
+
+    const Probe p = probeFile(file, 160, 120);
+    ASSERT_TRUE(p.hasAudio && p.hasVideo);
+    const std::vector<double> flashes = flashOnsets(p), onsets = burstOnsets(p);
+    bursts = onsets.size();
+    ASSERT_EQ(onsets.size(), recorded.size());
+    for (double f : flashes) {
+        size_t j = 0;
+        for (size_t i = 1; i < onsets.size(); ++i)
+            if (std::abs(onsets[i] - f) < std::abs(onsets[j] - f))
+                j = i;
+        pairs.push_back({f, onsets[j] - f + late[recorded[j]]});
+    }
+}
+
 } // namespace
 
 TEST(AudioRecording, BurstsAndFlashesStayTogetherAcrossPauseToTheEnd) {
-    constexpr double kFps = 60; // a flash shows in the next frame: 17 ms at most
-    struct SyncCase {
-        const char *compressor;
-    } cases[] = {{"PCM 16-bit (uncompressed)"}, {"LAME Audio Encoder"}};
     QTemporaryDir dir;
-    for (const SyncCase &c : cases) {
-        SCOPED_TRACE(c.compressor);
+    for (const char *compressor : {"PCM 16-bit (uncompressed)", "LAME Audio Encoder"}) {
+        SCOPED_TRACE(compressor);
         TestSink sink(QStringLiteral("sync"));
         ASSERT_TRUE(sink.loaded());
         sink.settle();
-        FlashWindow window(0, 0, 320, 240);
-        ASSERT_TRUE(window.ok());
-        TVideoGrabber g;
-        const QString file = dir.filePath(QStringLiteral("sync.avi"));
-        QFile::remove(file);
-        setUpScreen(g, file, kFps);
-        g.SetAudioDevice(lineIndex(g.GetAudioDevices(), sink.monitorLabel()));
-        g.SetAudioRecording(true);
-        const int compressor =
-            lineIndex(g.GetAudioCompressors(), QString::fromLatin1(c.compressor));
-        ASSERT_GE(compressor, 0);
-        g.SetAudioCompressor(compressor);
-
-        BurstPlayer player(sink.sink());
-        ASSERT_TRUE(player.playing());
         // On the bursts' own clock: record 1.0-3.9 s, pause to 5.2 s, record to 8.0 s; so
         // bursts at 1.5, 2.5, 3.5 (start), 5.5, 6.5 (after the pause) and 7.5 s (end).
-        enum { Waiting, Recording, Paused, Resumed } stage = Waiting;
-        int next = 0;
-        bool white = false;
-        std::map<int, double> late;                // burst -> how late its flash was drawn
-        const int recorded[] = {1, 2, 3, 5, 6, 7}; // the bursts inside the recording
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        for (;;) {
-            ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the bursts stalled";
-            const double s = player.seconds();
-            if (s >= BurstPlayer::burstStart(next)) {
-                window.set(true);
-                // On a busy machine this thread may run late: how late the flash came is known.
-                late[next] = player.seconds() - BurstPlayer::burstStart(next);
-                white = true;
-                ++next;
-            } else if (white && s >= BurstPlayer::burstStart(next - 1) + 0.2) {
-                window.set(false);
-                white = false;
-            }
-            if (stage == Waiting && s >= 1.0) {
-                ASSERT_TRUE(g.StartRecording());
-                stage = Recording;
-            } else if (stage == Recording && s >= 3.9) {
-                g.PauseRecording();
-                stage = Paused;
-            } else if (stage == Paused && s >= 5.2) {
-                g.ResumeRecording();
-                stage = Resumed;
-            } else if (stage == Resumed && s >= 8.0) {
-                break;
-            }
-            QThread::usleep(500);
+        std::vector<Pair> pairs;
+        size_t bursts = 0;
+        runSync(sink, compressor, dir.filePath(QStringLiteral("sync.avi")), 1.0, 3.9, 5.2, 8.0,
+                pairs, bursts);
+        EXPECT_EQ(bursts, 6u);
+        EXPECT_GE(pairs.size(), 4u); // of 6; a busy machine may skip the frame of one or two
+        // Measured pairs on both sides of the pause.
+        EXPECT_TRUE(!pairs.empty() && pairs.front().flashAt < 2.9 && pairs.back().flashAt > 2.9);
+        for (const Pair &pr : pairs) {
+            std::printf("[ figures ] %s: flash at %.3f s, burst %+.1f ms\n", compressor, pr.flashAt,
+                        pr.offset * 1000);
+            EXPECT_LT(std::abs(pr.offset), 0.040) << "flash at " << pr.flashAt;
         }
-        ASSERT_TRUE(g.StopRecording());
-
-        const Probe p = probeFile(file, 160, 120);
-        ASSERT_TRUE(p.hasAudio && p.hasVideo);
-        const std::vector<double> flashes = flashOnsets(p), bursts = burstOnsets(p);
-        EXPECT_EQ(bursts.size(), 6u);
-        EXPECT_GE(flashes.size(), 4u); // of 6; a busy machine may skip the frame of one or two
-        // Each segment has measured pairs: before the pause and after it.
-        EXPECT_TRUE(!flashes.empty() && flashes.front() < 2.9 && flashes.back() > 2.9);
-        ASSERT_EQ(bursts.size(), 6u);
-        double worst = 0;
-        for (double f : flashes) {
-            size_t j = 0;
-            for (size_t i = 1; i < bursts.size(); ++i)
-                if (std::abs(bursts[i] - f) < std::abs(bursts[j] - f))
-                    j = i;
-            // burst minus flash, the flash taken at the moment it was due
-            const double offset = bursts[j] - f + late[recorded[j]];
-            std::printf("[ figures ] %s: flash at %.3f s (drawn %.1f ms late), burst %+.1f ms\n",
-                        c.compressor, f, late[recorded[j]] * 1000, offset * 1000);
-            worst = std::max(worst, std::abs(offset));
-        }
-        EXPECT_LT(worst, 0.040);
     }
+}
+
+// A long recording, run on demand (--gtest_also_run_disabled_tests): MP3 sound for
+// CAPTURO_SYNC_SECONDS (default 60) seconds; prints the largest offset in the last 10 s and the
+// drift.
+TEST(AudioRecording, DISABLED_LongRecordingStaysTogether) {
+    const double seconds = qEnvironmentVariableIntValue("CAPTURO_SYNC_SECONDS") > 0
+                               ? qEnvironmentVariableIntValue("CAPTURO_SYNC_SECONDS")
+                               : 60;
+    QTemporaryDir dir;
+    TestSink sink(QStringLiteral("long"));
+    ASSERT_TRUE(sink.loaded());
+    sink.settle();
+    std::vector<Pair> pairs;
+    size_t bursts = 0;
+    runSync(sink, "LAME Audio Encoder", dir.filePath(QStringLiteral("long.avi")), 1.0, -1, -1,
+            1.0 + seconds, pairs, bursts);
+    ASSERT_GE(pairs.size(), 2u);
+    double lastTen = 0, firstSum = 0, lastSum = 0;
+    int firstCount = 0, lastCount = 0;
+    for (const Pair &pr : pairs) {
+        if (pr.flashAt > seconds - 10) {
+            lastTen = std::max(lastTen, std::abs(pr.offset));
+            lastSum += pr.offset;
+            ++lastCount;
+        } else if (pr.flashAt < 10) {
+            firstSum += pr.offset;
+            ++firstCount;
+        }
+    }
+    ASSERT_GT(firstCount, 0);
+    ASSERT_GT(lastCount, 0);
+    // Drift: the mean offset of the last 10 s minus that of the first 10 s (a frame's
+    // quantisation averaged out).
+    std::printf("[ figures ] %.0f s: %zu bursts, %zu pairs measured, av_offset_ms=%.1f (largest "
+                "in the last 10 s), av_drift_ms=%+.1f\n",
+                seconds, bursts, pairs.size(), lastTen * 1000,
+                (lastSum / lastCount - firstSum / firstCount) * 1000);
+    EXPECT_LT(lastTen, 0.040);
 }
