@@ -57,13 +57,17 @@ TEST_F(EngineRecording, CropRecordsTheBlockAtTheFrameRateWithItsPixels) {
                       "--seconds", "3", "--no-cursor"}),
               0)
         << m_log;
-    int worst = 1000, samples = 0;
+    int worst = 1000, worstTight = 1000, samples = 0;
     const Decoded d = decode(path("a.avi"), [&](int i, const uint8_t *px, int stride) {
         if (i % 10 != 5)
             return;
         const int ok = matchingBlocks(px, stride, 640, 480, 103, 53, 24, samples);
         worst = std::min(worst, ok * 100 / std::max(1, samples));
+        // a wrong matrix or range shifts saturated colours by 15 or more
+        const int tight = matchingBlocks(px, stride, 640, 480, 103, 53, 8, samples);
+        worstTight = std::min(worstTight, tight * 100 / std::max(1, samples));
     });
+    std::printf("blocks within 8: %d %%\n", worstTight);
     EXPECT_EQ(d.videoCodec, "msmpeg4v2");
     EXPECT_EQ(d.width, 640);
     EXPECT_EQ(d.height, 480);
@@ -71,6 +75,7 @@ TEST_F(EngineRecording, CropRecordsTheBlockAtTheFrameRateWithItsPixels) {
     EXPECT_EQ(d.errors, 0);
     EXPECT_GT(samples, 250);
     EXPECT_GE(worst, 98) << "share of pattern blocks decoded within tolerance";
+    EXPECT_GE(worstTight, 90) << "colours as on screen: BT.601 limited range, as tagged";
 }
 
 TEST_F(EngineRecording, SizesRoundDownToMultiplesOfFourAndPastTheDesktopIsBlack) {

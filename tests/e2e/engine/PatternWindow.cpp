@@ -1,6 +1,6 @@
 // engine_pattern_window: maps an override-redirect window painting TestPattern at desktop
 // coordinates, for the engine's end-to-end tests and the benchmark.
-//   engine_pattern_window X Y W H [--animate FPS] [--move-pointer]
+//   engine_pattern_window X Y W H [--animate FPS] [--move-pointer] [--noise]
 // With --animate the pattern scrolls every frame (and the pointer circles with --move-pointer).
 // Prints "ready" once the window is mapped and painted. Ends on SIGTERM.
 #include "TestPattern.h"
@@ -27,12 +27,14 @@ int main(int argc, char **argv) {
     const int X = std::atoi(argv[1]), Y = std::atoi(argv[2]), W = std::atoi(argv[3]),
               H = std::atoi(argv[4]);
     double fps = 0;
-    bool movePointer = false;
+    bool movePointer = false, noise = false;
     for (int i = 5; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--animate") && i + 1 < argc)
             fps = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--move-pointer"))
             movePointer = true;
+        else if (!std::strcmp(argv[i], "--noise"))
+            noise = true; // fine detail, which costs bits (for encoder settings tests)
     }
     std::signal(SIGTERM, [](int) { g_stop = 1; });
     std::signal(SIGINT, [](int) { g_stop = 1; });
@@ -63,6 +65,11 @@ int main(int argc, char **argv) {
                     row[size_t(x)] = uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | uint32_t(p.b);
                 }
             std::copy(row.begin(), row.end(), img.begin() + ptrdiff_t(y) * W);
+            if (noise)
+                for (int x = 0; x < W; ++x)
+                    img[size_t(y) * W + x] ^=
+                        (((uint32_t(x) * 2654435761u) ^ (uint32_t(y + phase) * 40503u)) >> 26) *
+                        0x010101u;
         }
         for (int y = 0; y < H; y += band) {
             const int h = std::min(band, H - y);
