@@ -194,6 +194,51 @@ TEST_F(EngineRecording, PointerIsDrawnAtItsHotSpotOnlyWhenAsked) {
     EXPECT_GE(asPattern * 100 / n, 95) << "no pointer when it is off";
 }
 
+TEST_F(EngineRecording, CropOffWithARequestedSizeStretchesTheDisplay) {
+    ASSERT_EQ(record({"--out", path("s.avi"), "--size", "960x540", "--fps", "10", "--seconds", "1",
+                      "--no-cursor", "--codec", "ffv1"}),
+              0)
+        << m_log;
+    int ok = 0, n = 0;
+    const Decoded d = decode(path("s.avi"), [&](int i, const uint8_t *px, int stride) {
+        if (i != 3)
+            return;
+        // desktop block centres land at half their coordinates
+        for (int by = 0; by < 1080; by += 3 * TestPattern::kBlock)
+            for (int bx = 0; bx < 1920; bx += 3 * TestPattern::kBlock) {
+                const int cx = bx + TestPattern::kBlock / 2, cy = by + TestPattern::kBlock / 2;
+                ++n;
+                ok +=
+                    near(meanAt(px, stride, cx / 2 - 2, cy / 2 - 2, 4), TestPattern::at(cx, cy), 6);
+            }
+    });
+    EXPECT_EQ(d.width, 960);
+    EXPECT_EQ(d.height, 540);
+    EXPECT_EQ(d.errors, 0);
+    EXPECT_GT(n, 100);
+    EXPECT_GE(ok * 100 / std::max(1, n), 95);
+}
+
+TEST_F(EngineRecording, WithoutSharedMemoryTheGrabFallsBackToGetImage) {
+    setenv("CAPTURO_NO_SHM", "1", 1); // as on a server without MIT-SHM
+    const int code = record({"--out", path("g.avi"), "--crop", "1700,900,333,250", "--fps", "10",
+                             "--seconds", "1", "--no-cursor", "--codec", "ffv1"});
+    unsetenv("CAPTURO_NO_SHM");
+    ASSERT_EQ(code, 0) << m_log;
+    EXPECT_NE(m_log.find("using GetImage"), std::string::npos) << m_log;
+    int ok = 0, samples = 0, black = 0;
+    const Decoded d = decode(path("g.avi"), [&](int i, const uint8_t *px, int stride) {
+        if (i != 3)
+            return;
+        ok = matchingBlocks(px, stride, 220, 180, 1700, 900, 6, samples);
+        black = near(meanAt(px, stride, 300, 200), {0, 0, 0}, 2);
+    });
+    EXPECT_EQ(d.width, 332);
+    EXPECT_EQ(d.errors, 0);
+    EXPECT_EQ(ok, samples);
+    EXPECT_TRUE(black);
+}
+
 // Every compressor in both containers: refused at start, or a file that decodes cleanly.
 TEST_F(EngineRecording, EveryCompressorInBothContainersDecodesOrIsRefused) {
     const char *video[] = {"msmpeg4v2", "mpeg4", "mjpeg", "libx264",
