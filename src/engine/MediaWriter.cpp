@@ -145,8 +145,8 @@ bool MediaWriter::openVideo(std::string &error) {
                    s.preset.isEmpty() ? "ultrafast" : s.preset.toLatin1().constData(), 0);
         // no look-ahead, no B-frames: frames leave at once, AVI keeps plain decode order
         av_opt_set(c->priv_data, "tune", "zerolatency", 0);
-        // two sliced threads keep up at 1080p30 with less wall time per frame than one, at
-        // the same CPU (measured side by side)
+        // two sliced threads: the same CPU as one within the noise (measured side by side),
+        // half the wall time per frame, so more headroom on a busy machine
         c->thread_count = s.threads > 0 ? s.threads : 2;
         c->max_b_frames = 0;
     } else if (m_config.videoEncoder == QLatin1String("ffv1")) {
