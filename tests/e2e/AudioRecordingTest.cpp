@@ -230,6 +230,8 @@ void runSync(const TestSink &sink, const char *compressor, const QString &file, 
     ASSERT_TRUE(p.hasAudio && p.hasVideo);
     const std::vector<double> flashes = flashOnsets(p), onsets = burstOnsets(p);
     bursts = onsets.size();
+    std::printf("[ figures ] file: video %.3f s, sound %.3f s\n", p.videoSeconds(),
+                p.audioSeconds());
     ASSERT_EQ(onsets.size(), recorded.size());
     for (double f : flashes) {
         size_t j = 0;
@@ -294,6 +296,18 @@ TEST(AudioRecording, DISABLED_LongRecordingStaysTogether) {
             firstSum += pr.offset;
             ++firstCount;
         }
+    }
+    for (int minute = 0; minute * 60 < seconds; ++minute) {
+        double sum = 0;
+        int n = 0;
+        for (const Pair &pr : pairs)
+            if (pr.flashAt >= minute * 60 && pr.flashAt < minute * 60 + 60) {
+                sum += pr.offset;
+                ++n;
+            }
+        if (n)
+            std::printf("[ figures ] minute %d: mean offset %+.1f ms over %d pairs\n", minute,
+                        sum / n * 1000, n);
     }
     ASSERT_GT(firstCount, 0);
     ASSERT_GT(lastCount, 0);
