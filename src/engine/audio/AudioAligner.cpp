@@ -69,7 +69,10 @@ void AudioAligner::push(int64_t firstFrameSteadyUs, const int16_t *samples, int 
         }
     } else {
         m_outliers = 0;
-        m_offsetFrames += kSmoothing * jump;
+        // A plain mean of the stamps since the sync until there are enough of them, so the
+        // first block's stamp, alone and as jittery as any, does not weigh on for seconds.
+        ++m_stamps;
+        m_offsetFrames += std::max(kSmoothing, 1.0 / double(m_stamps)) * jump;
     }
 
     // Positive: the track runs ahead of where the device's frames belong.
@@ -101,6 +104,7 @@ void AudioAligner::alignHard(int64_t firstFrameMediaUs, const int16_t *samples, 
     writeFrames(samples, int(skip), keep, 0);
     m_synced = true;
     m_offsetFrames = double(firstFrameMediaUs) * m_rate / 1e6;
+    m_stamps = 1;
     m_deviceFrames = frames;
 }
 

@@ -55,7 +55,8 @@ private:
     int64_t m_deviceFrames = 0;   // device frames counted since the sync
     int64_t m_clockOffsetUs = -1; // steady minus media time while running; changes at resume
     bool m_haveClockOffset = false;
-    int m_outliers = 0; // consecutive blocks whose stamp jumped
+    int m_outliers = 0;   // consecutive blocks whose stamp jumped
+    int64_t m_stamps = 0; // stamps averaged into the offset since the sync
     std::vector<int16_t> m_out;
     std::vector<int16_t> m_zeros;
     std::vector<int16_t> m_hole;
