@@ -281,6 +281,9 @@ TEST_F(EngineRecording, EveryCompressorInBothContainersDecodesOrIsRefused) {
             // the 1 kHz tone: 2000 zero crossings a second, for about 2 s
             const double seconds = double(d.audioSamples) / std::max(1, d.audioSampleRate);
             EXPECT_NEAR(seconds, 2.0, 0.3) << a << "." << ext;
+            // sound and picture cover the same span (both start at media time 0); the ends
+            // differ by up to the last frame's period and the encoder's last block
+            EXPECT_NEAR(seconds, d.lastVideoTime, 0.3) << a << "." << ext;
             EXPECT_NEAR(d.audioZeroCrossings / std::max(0.1, seconds), 2000, 100)
                 << a << "." << ext;
         }
