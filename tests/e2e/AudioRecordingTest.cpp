@@ -225,6 +225,8 @@ void runSync(const TestSink &sink, const char *compressor, const QString &file, 
         QThread::usleep(500);
     }
     ASSERT_TRUE(g.StopRecording());
+    if (player.underflows() > 0)
+        std::printf("[ figures ] the burst stream ran dry %d times\n", player.underflows());
 
     const Probe p = probeFile(file, 160, 120);
     ASSERT_TRUE(p.hasAudio && p.hasVideo);

@@ -8,6 +8,7 @@
 #include <QString>
 #include <xcb/xcb.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <vector>
@@ -42,6 +43,9 @@ public:
                 static_cast<BurstPlayer *>(self)->write(st, n);
             },
             this);
+        pa_stream_set_underflow_callback(
+            s, [](pa_stream *, void *self) { ++static_cast<BurstPlayer *>(self)->m_underflows; },
+            this);
         pa_buffer_attr attr;
         attr.maxlength = attr.prebuf = attr.minreq = attr.fragsize = uint32_t(-1);
         attr.tlength = uint32_t(pa_usec_to_bytes(250000, &format));
@@ -67,6 +71,8 @@ public:
         PaLoopLock lock(m_pulse.loop());
         return pa_stream_get_state(m_stream.get()) == PA_STREAM_READY;
     }
+    // Times the stream ran dry (its bursts then come later than its clock said).
+    int underflows() const { return m_underflows; }
     // The stream time being heard now, in seconds; -1 before the server has timing.
     double seconds() {
         if (!m_stream)
@@ -94,6 +100,7 @@ private:
     PulseConnection m_pulse;
     PaStreamPtr m_stream;
     int64_t m_written = 0;
+    std::atomic<int> m_underflows{0};
     std::vector<int16_t> m_buffer;
 };
 

@@ -67,6 +67,7 @@ void AudioAligner::push(int64_t firstFrameSteadyUs, const int16_t *samples, int 
     if (std::abs(jump) > jumpFrames) {
         m_outlierFrames += frames;
         if (m_outlierFrames >= int64_t(kJumpSpanUs) * m_rate / 1000000) {
+            ++m_jumps;
             alignHard(m0, samples, frames, keep);
             return;
         }
@@ -84,8 +85,10 @@ void AudioAligner::push(int64_t firstFrameSteadyUs, const int16_t *samples, int 
     int from = 0;
     int correction = 0;
     if (error > jumpFrames) {
+        ++m_jumps;
         from = int(std::min<int64_t>(keep, std::llround(error)));
     } else if (error < -jumpFrames) {
+        ++m_jumps;
         writeSilence(std::llround(-error));
     } else if (std::abs(error) > deadband) {
         const int64_t most = std::max(1, keep / kSoftDivisor);

@@ -37,6 +37,9 @@ public:
     void resync() { m_synced = false; }
 
     int64_t framesWritten() const { return m_written; }
+    // Times the running track was put right at once (a jump of the stamps), not counting the
+    // alignment at the start and after each resume or silence.
+    int jumps() const { return m_jumps; }
 
 private:
     int64_t framesAt(int64_t mediaUs) const;
@@ -56,7 +59,8 @@ private:
     int64_t m_clockOffsetUs = -1; // steady minus media time while running; changes at resume
     bool m_haveClockOffset = false;
     int64_t m_outlierFrames = 0; // frames of the consecutive blocks whose stamp jumped
-    int64_t m_stamps = 0;        // stamps averaged into the offset since the sync
+    int m_jumps = 0;
+    int64_t m_stamps = 0; // stamps averaged into the offset since the sync
     std::vector<int16_t> m_out;
     std::vector<int16_t> m_zeros;
     std::vector<int16_t> m_hole;

@@ -1,6 +1,7 @@
 #include "PulseRecordingAudio.h"
 
 #include <chrono>
+#include <cstdio>
 
 namespace {
 // Fragment the server hands us: short enough that a stamp is never far from its frames and the
@@ -181,6 +182,9 @@ void PulseRecordingAudio::stop() {
             // The track ends where the clock stands, so sound and picture end together.
             m_aligner->fillSilenceTo(RecordingClock::steadyNowUs());
             m_running = false;
+            if (m_aligner->jumps() > 0)
+                std::fprintf(stderr, "capturo engine: the sound was put back in step %d times\n",
+                             m_aligner->jumps());
         }
     }
     m_wake.notify_all();
