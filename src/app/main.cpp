@@ -1,9 +1,60 @@
+#include "AppLinks.h"
+#include "ErrorMessage.h"
+#include "SingleInstance.h"
+#include "TForm1.h"
+#include "TProjectDir.h"
+
 #include <QApplication>
-#include <QLabel>
+#include <QDir>
+#include <exception>
+
+namespace {
+
+int run(QApplication &app) {
+    // 1. One copy per user and display: a later start hands over and ends here, before any
+    //    settings file is read.
+    SingleInstance instance;
+    if (instance.claim() == SingleInstance::Role::Second)
+        return 0;
+
+    // 2. The data folder, created when missing so that a fresh install works; a failure
+    //    shows up as "Unable to write to ..." at the first write.
+    const QString dataDir = TProjectDir::dataDirFor(QCoreApplication::applicationFilePath());
+    QDir().mkpath(dataDir);
+
+    // 3. No taskbar button: the main window keeps itself off task bars at every showing.
+
+    // 4. The long-lived windows, in this order: the main window first, then the settings
+    //    dialog, the Record Tools window, the schedule dialog, the hot-key dialog and the
+    //    stop bar as those features join the program.
+    TForm1 form(dataDir);
+    QObject::connect(&instance, &SingleInstance::showWindowRequested, &form,
+                     &TForm1::showWindowMessage);
+    form.FormCreate();
+    form.show();
+    form.bringToForeground();
+
+    // 5. The message loop, until the main window closes.
+    QObject::connect(&form, &TForm1::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    return app.exec();
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    QLabel label(QStringLiteral("Orvanta Capturo"));
-    label.show();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("orvanta-capturo"));
+    QApplication::setApplicationVersion(QString::fromLatin1(AppLinks::Version));
+    // The main window may later hide instead of closing (tray); the program ends when the
+    // main window closes, not when the last visible window goes.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // 6. Anything that escapes is shown, and the program still ends normally.
+    try {
+        return run(app);
+    } catch (const std::exception &error) {
+        showErrorMessage(nullptr, QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        showErrorMessage(nullptr, QStringLiteral("Unknown error"));
+    }
+    return 0;
 }
