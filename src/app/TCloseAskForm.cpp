@@ -41,5 +41,9 @@ TCloseAskForm::TCloseAskForm(QWidget *owner, bool minimizeToTray, bool trayAvail
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
-bool TCloseAskForm::minimizeToTrayChosen() const { return m_minimize->isChecked(); }
-bool TCloseAskForm::dontShowAgain() const { return m_dontShow->isChecked(); }
+bool TCloseAskForm::minimizeToTrayChosen() const {
+    return m_minimize->isChecked();
+}
+bool TCloseAskForm::dontShowAgain() const {
+    return m_dontShow->isChecked();
+}

@@ -99,6 +99,9 @@ public:
 
     void setFolderChooser(FolderChooser chooser) { m_chooseFolder = std::move(chooser); }
     void setLinkOpener(LinkOpener opener) { m_links = std::move(opener); }
+    // Decides what closing the window does: true ends the program, false keeps it running
+    // (hidden in the tray, or the close was cancelled). Without one, a close ends it.
+    void setCloseHandler(std::function<bool()> handler) { m_closeHandler = std::move(handler); }
     const LinkOpener &linkOpener() const { return m_links; }
 
 signals:
@@ -125,6 +128,7 @@ private:
     Commands m_commands;
     LinkOpener m_links;
     FolderChooser m_chooseFolder;
+    std::function<bool()> m_closeHandler;
     QMenu *m_fileMenu = nullptr;
     QMenu *m_optionsMenu = nullptr;
     QMenu *m_helpMenu = nullptr;

@@ -116,4 +116,6 @@ QIcon TrayArtwork::trayIcon(int index) {
     return icon;
 }
 
-QIcon TrayArtwork::menuImage(int index) { return QIcon(glyph(index)); }
+QIcon TrayArtwork::menuImage(int index) {
+    return QIcon(glyph(index));
+}

@@ -9,8 +9,15 @@ namespace TrayArtwork {
 enum TrayIconIndex { Recording = 0, Unused = 1, PausedA = 2, PausedB = 3, Idle = 4 };
 QIcon trayIcon(int index);
 
-enum MenuImage { RecordImage = 0, StopImage = 1, PauseImage = 2, ResumeImage = 3, ExitImage = 4,
-                 ShowWindowImage = 5, OpenFolderImage = 6 };
+enum MenuImage {
+    RecordImage = 0,
+    StopImage = 1,
+    PauseImage = 2,
+    ResumeImage = 3,
+    ExitImage = 4,
+    ShowWindowImage = 5,
+    OpenFolderImage = 6
+};
 QIcon menuImage(int index);
 
 } // namespace TrayArtwork

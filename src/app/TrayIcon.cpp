@@ -15,7 +15,8 @@ TrayIcon::TrayIcon(QObject *parent) : QObject(parent) {
         action->setObjectName(name);
         return action;
     };
-    m_record = add(QStringLiteral("Record"), TrayArtwork::RecordImage, QStringLiteral("TrayRecord"));
+    m_record =
+        add(QStringLiteral("Record"), TrayArtwork::RecordImage, QStringLiteral("TrayRecord"));
     m_pause = add(QStringLiteral("Pause"), TrayArtwork::PauseImage, QStringLiteral("TrayPause"));
     m_stop = add(QStringLiteral("Stop"), TrayArtwork::StopImage, QStringLiteral("TrayStop"));
     m_menu->addSeparator();
@@ -33,13 +34,16 @@ TrayIcon::TrayIcon(QObject *parent) : QObject(parent) {
     m_tray->setToolTip(QStringLiteral("Click here to control\nOrvanta Capturo window"));
     m_tray->setContextMenu(m_menu);
     // A left press opens the same menu as a right one.
-    connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason why) {
-        if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::DoubleClick)
-            m_menu->popup(QCursor::pos());
-    });
+    connect(m_tray, &QSystemTrayIcon::activated, this,
+            [this](QSystemTrayIcon::ActivationReason why) {
+                if (why == QSystemTrayIcon::Trigger || why == QSystemTrayIcon::DoubleClick)
+                    m_menu->popup(QCursor::pos());
+            });
 }
 
-TrayIcon::~TrayIcon() { delete m_menu; }
+TrayIcon::~TrayIcon() {
+    delete m_menu;
+}
 
 void TrayIcon::setIconIndex(int index) {
     if (index == m_iconIndex)
@@ -51,7 +55,8 @@ void TrayIcon::setIconIndex(int index) {
 
 void TrayIcon::setPausedCaption(bool paused) {
     m_pause->setText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
-    m_pause->setIcon(TrayArtwork::menuImage(paused ? TrayArtwork::ResumeImage : TrayArtwork::PauseImage));
+    m_pause->setIcon(
+        TrayArtwork::menuImage(paused ? TrayArtwork::ResumeImage : TrayArtwork::PauseImage));
 }
 
 void TrayIcon::showRecorderItems(bool recorder) {
@@ -61,6 +66,10 @@ void TrayIcon::showRecorderItems(bool recorder) {
     m_showWindow->setVisible(!recorder);
 }
 
-void TrayIcon::show() { m_tray->show(); }
+void TrayIcon::show() {
+    m_tray->show();
+}
 
-bool TrayIcon::isAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
+bool TrayIcon::isAvailable() const {
+    return QSystemTrayIcon::isSystemTrayAvailable();
+}

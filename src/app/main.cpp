@@ -1,5 +1,6 @@
 #include "AppLinks.h"
 #include "ErrorMessage.h"
+#include "ProgramShell.h"
 #include "SingleInstance.h"
 #include "TForm1.h"
 #include "TProjectDir.h"
@@ -28,6 +29,7 @@ int run(QApplication &app) {
     //    dialog, the Record Tools window, the schedule dialog, the hot-key dialog and the
     //    stop bar as those features join the program.
     TForm1 form(dataDir);
+    ProgramShell shell(form);
     QObject::connect(&instance, &SingleInstance::showWindowRequested, &form,
                      &TForm1::showWindowMessage);
     form.FormCreate();

@@ -93,7 +93,8 @@ TOpenFileForm::TOpenFileForm(QWidget *owner, const QString &filePath, Actions ac
         // Nothing decodable: the file's icon stands in for its picture.
         m_thumbnail->setPixmap(QFileIconProvider().icon(QFileInfo(filePath)).pixmap(32, 32));
     } else {
-        m_sizeLabel->setText(QStringLiteral("%1 x %2").arg(thumb.sourceSize.width()).arg(thumb.sourceSize.height()));
+        m_sizeLabel->setText(
+            QStringLiteral("%1 x %2").arg(thumb.sourceSize.width()).arg(thumb.sourceSize.height()));
         m_thumbnail->setPixmap(QPixmap::fromImage(thumb.image));
     }
 

@@ -7,8 +7,8 @@
 // The picture a user recognises a saved file by: the first frame of a recording (or the
 // picture itself for an image file), scaled with Lanczos so its longer side is `longSide`.
 struct Thumbnail {
-    QImage image;      // null when nothing in the file could be decoded
-    QSize sourceSize;  // the decoded picture's own size
+    QImage image;     // null when nothing in the file could be decoded
+    QSize sourceSize; // the decoded picture's own size
 };
 
 Thumbnail loadThumbnail(const QString &path, int longSide = 72);

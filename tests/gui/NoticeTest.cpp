@@ -15,9 +15,10 @@ namespace {
 QString makeClip(const QTemporaryDir &dir, const QString &name) {
     const QString path = dir.filePath(name);
     QProcess ffmpeg;
-    ffmpeg.start("ffmpeg", {"-v", "error", "-y", "-f", "lavfi", "-i",
-                            "color=c=red:s=160x240:d=1[l];color=c=blue:s=160x240:d=1[r];[l][r]hstack",
-                            "-c:v", "msmpeg4v2", "-q:v", "2", path});
+    ffmpeg.start("ffmpeg",
+                 {"-v", "error", "-y", "-f", "lavfi", "-i",
+                  "color=c=red:s=160x240:d=1[l];color=c=blue:s=160x240:d=1[r];[l][r]hstack", "-c:v",
+                  "msmpeg4v2", "-q:v", "2", path});
     ffmpeg.waitForFinished(60000);
     return ffmpeg.exitCode() == 0 ? path : QString();
 }
@@ -33,9 +34,9 @@ TEST(Thumbnail, SizeKeepsTheAspectWithTheLongerSideAt72) {
         QSize source, want;
     };
     for (const Case &c : {Case{{320, 240}, {72, 54}}, Case{{240, 320}, {54, 72}},
-                          Case{{640, 640}, {72, 72}}, Case{{1920, 8}, {72, 1}},
-                          Case{{0, 10}, {}}})
-        EXPECT_EQ(thumbnailSize(c.source, 72), c.want) << c.source.width() << "x" << c.source.height();
+                          Case{{640, 640}, {72, 72}}, Case{{1920, 8}, {72, 1}}, Case{{0, 10}, {}}})
+        EXPECT_EQ(thumbnailSize(c.source, 72), c.want)
+            << c.source.width() << "x" << c.source.height();
 }
 
 TEST(Thumbnail, FirstFrameOfARecordingIsDecodedAndScaled) {
@@ -65,9 +66,9 @@ TEST(Notice, ShowsTheFileAndClosesAboutSixSecondsLaterUnlessHovered) {
     const QString clip = makeClip(dir, "Videoclip3.avi");
     ASSERT_FALSE(clip.isEmpty());
     QString opened, folder;
-    QPointer<TOpenFileForm> notice =
-        new TOpenFileForm(nullptr, clip, {[&](const QString &f) { opened = f; },
-                                          [&](const QString &f) { folder = f; }});
+    QPointer<TOpenFileForm> notice = new TOpenFileForm(
+        nullptr, clip,
+        {[&](const QString &f) { opened = f; }, [&](const QString &f) { folder = f; }});
     notice->show();
     EXPECT_EQ(notice->findChild<QLabel *>("FileNameLabel")->text(), "Videoclip3.avi");
     EXPECT_EQ(notice->findChild<QLabel *>("SizeLabel")->text(), "320 x 240");
