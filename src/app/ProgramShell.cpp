@@ -95,6 +95,8 @@ void ProgramShell::wireCommands() {
     connect(m_tray->openFolderAction(), &QAction::triggered, m_controller,
             &RecordingController::OpenFolder);
     connect(m_tray->exitAction(), &QAction::triggered, c.exit, &QAction::trigger);
+    // Exit ends the program without the Close dialog: it sets the close rules first.
+    disconnect(c.exit, &QAction::triggered, &m_form, &QWidget::close);
     connect(c.exit, &QAction::triggered, this, [this] {
         m_close.exit();
         m_form.close();

@@ -8,7 +8,8 @@
 #include <QVBoxLayout>
 
 TCloseAskForm::TCloseAskForm(QWidget *owner, bool minimizeToTray, bool trayAvailable)
-    : QDialog(owner) {
+    : QDialog(owner, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+                         Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint) {
     setObjectName(QStringLiteral("TCloseAskForm"));
     setWindowTitle(QStringLiteral("Close"));
     m_minimize = new QRadioButton(QStringLiteral("Minimize to Tray"), this);

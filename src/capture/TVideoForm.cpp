@@ -203,7 +203,8 @@ void TVideoForm::RunRecorderMode() {
     if (m_loop)
         return;
     ResetSize();
-    setWindowModality(Qt::ApplicationModal);
+    // The caller waits here until the window closes, but the window does not block the rest
+    // of the program: the tray icon and its menu must stay usable in recorder mode.
     show();
     raise();
     activateWindow();

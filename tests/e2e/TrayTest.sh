@@ -1,0 +1,148 @@
+#!/usr/bin/env bash
+# The tray icon and the end of the program, checked on the real program in the virtual desktop:
+# the menu opens on a left and a right press, Exit ends the program, the icon blinks while
+# recording, and SIGTERM during a recording leaves a complete file.
+#   TrayTest.sh CASE PROGRAM
+set -u
+case_name=${1:?case}; program=${2:?program}
+[ -n "${DISPLAY:-}" ] || { echo "needs the test desktop (DISPLAY is not set)"; exit 77; }
+
+tmp=$(mktemp -d -t capturo-tray.XXXXXX)
+export HOME=$tmp/home XDG_DATA_HOME=$tmp/data XDG_CONFIG_HOME=$tmp/config XDG_RUNTIME_DIR=$tmp/run
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$XDG_DATA_HOME/Orvanta/Capturo"
+chmod 700 "$XDG_RUNTIME_DIR"
+save=$HOME/Documents/Orvanta/Capturo/
+pid=
+cleanup() {
+    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() { echo "FAIL [$case_name]: $*" >&2; [ -n "${TEST_SHOTS:-}" ] && ffmpeg -v error -y -f x11grab -video_size 1920x1080 -i "$DISPLAY" -frames:v 1 "$TEST_SHOTS/$case_name.png"; sed 's/^/  program: /' "$tmp/err" >&2 2>/dev/null; exit 1; }
+
+wait_until() { # SECONDS CMD...
+    local end=$(( $(date +%s%N) + $1 * 1000000000 )); shift
+    until "$@" >/dev/null 2>&1; do
+        [ "$(date +%s%N)" -lt "$end" ] || return 1
+        sleep 0.1
+    done
+}
+visible_windows() { xdotool search --all --onlyvisible --pid "$pid" --name '' 2>/dev/null; }
+main_window() { xdotool search --all --onlyvisible --pid "$pid" --class '^Orvanta Capturo$' 2>/dev/null | head -1; }
+tray_window() { xdotool search --all --onlyvisible --pid "$pid" --class '^orvanta-capturo$' 2>/dev/null | head -1; }
+# The tray menu: an override-redirect popup of ours, taller than the tray (the embedded
+# icon and its container are override-redirect windows too).
+menu_window() {
+    local w info
+    for w in $(xdotool search --all --onlyvisible --pid "$pid" '' 2>/dev/null); do
+        info=$(xwininfo -id "$w")
+        grep -q 'Override Redirect State: yes' <<<"$info" || continue
+        [ "$(awk '/Height:/ { print $2 }' <<<"$info")" -gt 40 ] && { echo "$w"; return 0; }
+    done
+    return 1
+}
+no_menu() { ! menu_window; }
+click_tray() { # BUTTON
+    local w; w=$(tray_window) || return 1
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click "$1"
+}
+# Clicks the Nth visible item of the open tray menu (items are of equal height; separators
+# are thin, so the item is found from the menu's top for the first ones, from its bottom for
+# the last one).
+click_menu_from_top() { # N (1 = first item)
+    local m; m=$(menu_window) || return 1
+    eval "$(xdotool getwindowgeometry --shell "$m")"
+    # a menu ignores a click that comes before the pointer moved over it
+    sleep 0.4
+    xdotool mousemove $((X + 30)) $((Y + 4 + ($1 - 1) * 23 + 11)); sleep 0.3; xdotool click 1
+}
+click_last_menu_item() {
+    local m; m=$(menu_window) || return 1
+    eval "$(xdotool getwindowgeometry --shell "$m")"
+    sleep 0.4
+    xdotool mousemove $((X + 30)) $((Y + HEIGHT - 14)); sleep 0.3; xdotool click 1
+}
+start_program() {
+    "$program" >"$tmp/out" 2>"$tmp/err" &
+    pid=$!
+    wait_until 25 sh -c "xdotool search --all --onlyvisible --pid $pid --class '^Orvanta Capturo\$' | grep -q ." \
+        || fail "no main window"
+    wait_until 10 tray_window || fail "no tray icon"
+    # the splash must be gone and the main window active before anything is clicked: a
+    # window that comes to the front closes an open menu
+    wait_until 10 sh -c "! xdotool search --all --onlyvisible --pid $pid --name '^About' | grep -q ."
+    wait_until 10 sh -c "[ \"\$(xdotool getactivewindow)\" = $(main_window) ]"
+    sleep 0.5
+}
+# Recorder mode from the toolbar, then Record from the tray menu; waits for the stop bar.
+start_recording() {
+    local w; w=$(main_window) || fail "no main window"
+    for _ in 1 2 3; do
+        xdotool mousemove --window "$w" 38 55 click 1
+        wait_until 5 sh -c "xdotool search --all --onlyvisible --pid $pid --name '^Record Tools\$' | grep -q ." \
+            && break
+    done
+    xdotool search --all --onlyvisible --pid "$pid" --name '^Record Tools$' >/dev/null \
+        || fail "no Record Tools window after Recorder"
+    click_tray 1; wait_until 5 menu_window || fail "no tray menu in recorder mode"
+    click_menu_from_top 1
+    wait_until 15 sh -c "ls '$save'Videoclip1.avi" || fail "recording did not start"
+    sleep 1
+}
+# The distinct pictures the tray icon shows over 2.5 s, one fingerprint a line (10 grabs a second).
+tray_pictures() {
+    local w; w=$(tray_window) || return 1
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    ffmpeg -v error -f x11grab -draw_mouse 0 -framerate 10 -video_size "${WIDTH}x${HEIGHT}" \
+        -i "$DISPLAY+$X,$Y" -t 2.5 -f framemd5 - 2>/dev/null | awk -F, '!/^#/ { print $NF }' | sort -u
+}
+decodes() { # FILE MIN_SECONDS
+    local d
+    d=$(ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 "$1") || return 1
+    ffmpeg -v error -xerror -i "$1" -f null - || return 1
+    awk -v d="$d" -v m="$2" 'BEGIN { exit !(d >= m) }'
+}
+
+case "$case_name" in
+menu)
+    start_program
+    click_tray 1; wait_until 5 menu_window || fail "a left press opens no menu"
+    xdotool key Escape; wait_until 5 no_menu || fail "the menu stays after Escape"
+    click_tray 3; wait_until 5 menu_window || fail "a right press opens no menu"
+    # Idle: Show Window, Open Folder, Exit. Exit ends the program without asking.
+    click_last_menu_item
+    wait_until 10 sh -c "! kill -0 $pid" || fail "Exit from the tray did not end the program"
+    wait "$pid"; rc=$?; pid=
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    ;;
+blink)
+    start_program
+    xdotool mousemove 10 10
+    idle=$(tray_pictures)
+    [ "$(wc -l <<<"$idle")" = 1 ] || fail "the idle icon changes: $idle"
+    start_recording
+    xdotool mousemove 10 10
+    recording=$(tray_pictures)
+    [ "$(wc -l <<<"$recording")" = 2 ] || fail "while recording the icon is not two alternating pictures: $recording"
+    grep -qxF "$idle" <<<"$recording" || fail "the recording blink does not alternate with the idle picture"
+    click_tray 1; wait_until 5 menu_window || fail "no tray menu while recording"
+    click_menu_from_top 2 # Pause
+    sleep 0.6; xdotool mousemove 10 10
+    paused=$(tray_pictures)
+    [ "$(wc -l <<<"$paused")" = 2 ] || fail "while paused the icon is not two alternating pictures: $paused"
+    [ -z "$(comm -12 <(echo "$paused") <(echo "$recording"))" ] || fail "the paused pictures are the recording ones"
+    ;;
+sigterm)
+    start_program
+    start_recording
+    sleep 3
+    kill -TERM "$pid"
+    wait_until 15 sh -c "! kill -0 $pid" || fail "SIGTERM did not end the program"
+    wait "$pid"; pid=
+    decodes "${save}Videoclip1.avi" 2.5 || fail "the file is not complete after SIGTERM"
+    ;;
+*) fail "unknown case" ;;
+esac
+echo "[$case_name] ok"
