@@ -125,13 +125,21 @@ TEST_F(AppMainWindowTest, WindowIsFixedAtClientWidth522WithItsPictureAndImage) {
     auto *badge = form.findChild<QToolButton *>("ProductPageImage");
     ASSERT_NE(badge, nullptr);
     EXPECT_EQ(badge->size(), QSize(100, 20));
-    // Every panel fits inside the fixed window.
+    // The panels stack top to bottom without overlapping, all inside the fixed window.
     form.show();
-    for (const char *name : {"Image1", "SaveFolderEdit", "BrowseButton", "OpenFolderButton"}) {
+    int bottom = 0;
+    for (const char *name : {"MainMenu", "ToolBar1", "Image1", "SaveFolderRow"}) {
         auto *w = form.findChild<QWidget *>(name);
         ASSERT_NE(w, nullptr) << name;
         const QRect inWindow(w->mapTo(&form, QPoint(0, 0)), w->size());
+        EXPECT_GE(inWindow.top(), bottom) << name;
         EXPECT_TRUE(form.rect().contains(inWindow)) << name;
+        bottom = inWindow.bottom() + 1;
+    }
+    for (const char *name : {"SaveFolderEdit", "BrowseButton", "OpenFolderButton"}) {
+        auto *w = form.findChild<QWidget *>(name);
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_TRUE(form.rect().contains(QRect(w->mapTo(&form, QPoint(0, 0)), w->size()))) << name;
     }
     EXPECT_TRUE(form.saveFolderEdit()->isReadOnly());
     form.hide();
