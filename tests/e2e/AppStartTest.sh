@@ -161,6 +161,20 @@ kill9_restart)
     alive "$next" || fail "restarted copy ended"
     ;;
 
+two_starts_at_once)
+    # Two starts at the same moment: whichever takes the lock first runs, the other hands
+    # over and ends with 0, and only one copy ends up running.
+    start; a=$last_pid
+    start; b=$last_pid
+    wait_until 10 sh -c "! kill -0 $a 2>/dev/null || ! kill -0 $b 2>/dev/null" || fail "neither start ended"
+    if alive "$a"; then runner=$a; ended=$b; else runner=$b; ended=$a; fi
+    wait "$ended"; rc=$?
+    [ "$rc" = 0 ] || fail "the start that handed over ended with $rc"
+    expect_main_window "$runner" >/dev/null
+    alive "$ended" && fail "both copies run"
+    [ "$(xdotool search --onlyvisible --class '^Orvanta Capturo$' | wc -l)" = 1 ] || fail "two main windows"
+    ;;
+
 video_dir_missing)
     mkdir -p "$data"
     printf '[Other]\r\nVideoDir=%s\r\nFPS=25\r\n' "$tmp/gone/" > "$data/config.ini"
