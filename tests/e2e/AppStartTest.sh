@@ -186,11 +186,17 @@ video_dir_missing)
     [ ! -e "$tmp/gone" ] || fail "the missing folder was created"
     ;;
 
-watermark_not_integer)
+watermark_not_integer|audio_device_not_integer)
+    # A settings value that is not an integer ends the main window's set-up with the
+    # conversion message; the window still comes up.
     mkdir -p "$data"
-    printf '[Other]\nWaterMark=abc\n' > "$data/Mark.ini"
+    if [ "$case_name" = watermark_not_integer ]; then
+        printf '[Other]\nWaterMark=abc\n' > "$data/Mark.ini"; bad=abc
+    else
+        printf '[audio]\r\ndevice= 1x \r\n' > "$data/config.ini"; bad=1x
+    fi
     start; pid=$last_pid
-    expect_error_box "$pid" "'abc' is not a valid integer value"
+    expect_error_box "$pid" "'$bad' is not a valid integer value"
     expect_main_window "$pid" "no main window after the message" >/dev/null
     [ -d "${save}Image" ] || fail "the save folder (settled before the failing step) is missing"
     ;;
