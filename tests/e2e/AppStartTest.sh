@@ -175,6 +175,19 @@ two_starts_at_once)
     [ "$(xdotool search --onlyvisible --class '^Orvanta Capturo$' | wc -l)" = 1 ] || fail "two main windows"
     ;;
 
+closing_ends_the_program)
+    # Closing the main window (the window manager's close button) ends the program with 0,
+    # and the next start is a first start again.
+    start; pid=$last_pid
+    win=$(expect_main_window "$pid") || exit 1
+    python3 "$(dirname "$0")/AppCloseWindow.py" "$win" || fail "could not send the close request"
+    wait_until 10 sh -c "! kill -0 $pid 2>/dev/null" || fail "the program did not end"
+    wait "$pid"; rc=$?
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    start; pid=$last_pid
+    expect_main_window "$pid" "no main window at the next start" >/dev/null
+    ;;
+
 video_dir_missing)
     mkdir -p "$data"
     printf '[Other]\r\nVideoDir=%s\r\nFPS=25\r\n' "$tmp/gone/" > "$data/config.ini"
