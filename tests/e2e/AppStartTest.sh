@@ -56,6 +56,15 @@ message_box() {
     return 1
 }
 has_message_box() { [ -n "$(message_box "$1")" ]; }
+# X, Y, WIDTH, HEIGHT of a window's inside, in screen coordinates. (xdotool getwindowgeometry
+# counts the frame under openbox twice.)
+client_geometry() {
+    local info; info=$(xwininfo -id "$1")
+    X=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+    Y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+    WIDTH=$(sed -n 's/.*Width: *//p' <<<"$info")
+    HEIGHT=$(sed -n 's/.*Height: *//p' <<<"$info")
+}
 is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 is_viewable() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
 ini_value() { # FILE SECTION KEY
@@ -112,7 +121,7 @@ first_start)
         || fail "not fixed at client width 522: $hints"
     [ "$(sed -n 's/.*minimum size: 522 by //p' <<<"$hints")" = "$(sed -n 's/.*maximum size: 522 by //p' <<<"$hints")" ] \
         || fail "height not fixed: $hints"
-    eval "$(xdotool getwindowgeometry --shell "$win")"
+    client_geometry "$win"
     read -r sw sh < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
     cx=$(( X + WIDTH / 2 - sw / 2 )); cy=$(( Y + HEIGHT / 2 - sh / 2 ))
     [ "${cx#-}" -le 40 ] && [ "${cy#-}" -le 60 ] || fail "not centred: ${WIDTH}x${HEIGHT}+$X+$Y on ${sw}x${sh}"
@@ -186,6 +195,36 @@ closing_ends_the_program)
     [ "$rc" = 0 ] || fail "exit code $rc"
     start; pid=$last_pid
     expect_main_window "$pid" "no main window at the next start" >/dev/null
+    ;;
+
+about_from_title_menu)
+    # The menu button at the right end of the menu strip opens the Help items; "About..."
+    # (the last one) shows the About box until a left click.
+    start; pid=$last_pid
+    win=$(expect_main_window "$pid") || exit 1
+    wait_until 5 is_active "$win" || fail "main window not active"
+    client_geometry "$win"
+    xdotool mousemove $((X + WIDTH - 10)) $((Y + 11)) click 1
+    about=""
+    for _ in 1 2 3; do
+        sleep 0.3
+        xdotool key Up Return # Up from the top of a popup wraps to its last item
+        if wait_until 5 sh -c "xdotool search --all --onlyvisible --pid $pid --name '^About Orvanta Capturo\$'"; then
+            about=$(xdotool search --all --onlyvisible --pid "$pid" --name '^About Orvanta Capturo$' | head -1)
+            break
+        fi
+        xdotool mousemove $((X + WIDTH - 10)) $((Y + 11)) click 1
+    done
+    [ -n "$about" ] || fail "no About box from the title menu"
+    sleep 3 # longer than the splash would stay
+    is_viewable "$about" || fail "the About box closed by itself"
+    client_geometry "$about"
+    xdotool mousemove $((X + 200)) $((Y + 140)) click 3
+    sleep 1
+    is_viewable "$about" || fail "a right click closed the About box"
+    xdotool click 1
+    wait_until 5 sh -c "! xwininfo -id $about 2>/dev/null | grep -q IsViewable" || fail "a left click did not close it"
+    is_viewable "$win" || fail "the main window went away"
     ;;
 
 video_dir_missing)
