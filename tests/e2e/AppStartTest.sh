@@ -92,6 +92,8 @@ dismiss_message_box() {
 
 expect_error_box() { # PID TEXT
     wait_until 20 has_message_box "$1" || fail "no message box for: $2"
+    xprop -id "$(message_box "$1")" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR \
+        || fail "the message box has a taskbar button"
     wait_until 5 grep -qF -- "$2" "$tmp/err.0" || fail "the message shown is not \"$2\""
     alive "$1" || fail "the program ended"
     dismiss_message_box "$1"
@@ -107,6 +109,7 @@ first_start)
     splash=$(xdotool search --all --onlyvisible --pid "$pid" --name '^About Orvanta Capturo$' | head -1)
     xwininfo -id "$splash" | grep -q 'Width: 400' || fail "splash is not 400 wide"
     xwininfo -id "$splash" | grep -q 'Height: 280' || fail "splash is not 280 high"
+    xprop -id "$splash" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR || fail "splash has a taskbar button"
     win=$(expect_main_window "$pid") || exit 1
     wait_until 10 sh -c "! xwininfo -id $splash 2>/dev/null | grep -q IsViewable" || fail "splash stays"
     [ -d "$data" ] || fail "no data folder $data"
