@@ -46,6 +46,12 @@ alive() { kill -0 "$1" 2>/dev/null; }
 
 # The mapped main window of a process (WM_CLASS class "Orvanta Capturo").
 main_window() { xdotool search --all --onlyvisible --pid "$1" --class '^Orvanta Capturo$' 2>/dev/null | head -1; }
+# How many main windows the copies this case started have mapped.
+count_main_windows() {
+    local pid n=0
+    for pid in "${started[@]}"; do n=$(( n + $(xdotool search --all --onlyvisible --pid "$pid" --class '^Orvanta Capturo$' 2>/dev/null | wc -l) )); done
+    echo "$n"
+}
 has_main_window() { [ -n "$(main_window "$1")" ]; }
 # A mapped window of the process titled exactly "Orvanta Capturo" that is not the main window.
 message_box() {
@@ -148,7 +154,7 @@ second_start_other_window|second_start_minimized)
     fi
     sleep 1 # let the file stamp tell a rewrite from the first start's write
     t0=$(date +%s%N)
-    "$program" >"$tmp/out.second" 2>"$tmp/err.second"
+    timeout 10 "$program" >"$tmp/out.second" 2>"$tmp/err.second"
     rc=$?
     ms=$(( ($(date +%s%N) - t0) / 1000000 ))
     note "second start ended with $rc after $ms ms"
@@ -157,7 +163,7 @@ second_start_other_window|second_start_minimized)
     [ "$ms" -le 2000 ] || fail "second start took $ms ms"
     wait_until 10 is_viewable "$win" || fail "main window not mapped"
     wait_until 10 is_active "$win" || fail "main window not active (active: $(xdotool getactivewindow))"
-    [ "$(xdotool search --onlyvisible --class '^Orvanta Capturo$' | wc -l)" = 1 ] || fail "two main windows"
+    [ "$(count_main_windows)" = 1 ] || fail "two main windows"
     [ "$(stat -c '%Y %s %i' "$data/config.ini")" = "$stamp" ] || fail "a settings file changed"
     alive "$first" || fail "first copy ended"
     ;;
@@ -184,7 +190,7 @@ two_starts_at_once)
     [ "$rc" = 0 ] || fail "the start that handed over ended with $rc"
     expect_main_window "$runner" >/dev/null
     alive "$ended" && fail "both copies run"
-    [ "$(xdotool search --onlyvisible --class '^Orvanta Capturo$' | wc -l)" = 1 ] || fail "two main windows"
+    [ "$(count_main_windows)" = 1 ] || fail "two main windows"
     ;;
 
 closing_ends_the_program)
