@@ -236,6 +236,24 @@ about_from_title_menu)
     is_viewable "$win" || fail "the main window went away"
     ;;
 
+product_page_image)
+    # The 100 x 20 image of the menu strip opens the product page with the desktop's opener
+    # (here recorders standing in for xdg-open and gio).
+    mkdir -p "$tmp/bin"
+    for opener in xdg-open gio; do
+        printf '#!/bin/sh\necho "%s $*" >> "%s"\n' "$opener" "$tmp/opened" > "$tmp/bin/$opener"
+        chmod +x "$tmp/bin/$opener"
+    done
+    PATH=$tmp/bin:$PATH start; pid=$last_pid
+    win=$(expect_main_window "$pid") || exit 1
+    client_geometry "$win"
+    xdotool mousemove $((X + WIDTH - 80)) $((Y + 11)) click 1
+    wait_until 10 test -s "$tmp/opened" || fail "nothing was opened"
+    grep -qx 'xdg-open https://www.orvanta.com/capturo/' "$tmp/opened" \
+        || grep -qx 'gio open https://www.orvanta.com/capturo/' "$tmp/opened" \
+        || fail "opened: $(cat "$tmp/opened")"
+    ;;
+
 video_dir_missing)
     mkdir -p "$data"
     printf '[Other]\r\nVideoDir=%s\r\nFPS=25\r\n' "$tmp/gone/" > "$data/config.ini"
