@@ -5,10 +5,12 @@
 //                  [--codec ENCODER] [--audio-codec ENCODER] [--tone | --sound] [--no-cursor]
 //                  [--pause-at S --pause-for S] [--move-at S --move-to X,Y]
 //                  [--recovery DIR] [--overlay FILE]
+//   capturo-record --repair DIR[,DIR...]   (repairs unfinished recordings, as at start-up)
 // Prints "recording W H" once the file is being written, and at the end
 // "written=N skipped=N cpu_s=F maxrss_kb=N"; on an engine error "error: REASON" (exit 3).
 // SIGTERM, SIGINT and SIGHUP stop the recording cleanly (exit 0).
 #include "CompressorTable.h"
+#include "RecordingRecovery.h"
 #include "TVideoGrabber.h"
 #include "ToneRecordingAudio.h"
 #include "UnixSignalWatcher.h"
@@ -35,6 +37,16 @@ int main(int argc, char **argv) {
         return i >= 0 && i + 1 < a.size() ? a[i + 1] : def;
     };
     auto flag = [&](const char *name) { return a.contains(QLatin1String(name)); };
+    if (flag("--repair")) {
+        // start-up recovery as the program runs it: "repaired FILE SECONDS" per file
+        for (const auto &r : repairUnfinishedRecordings(opt("--repair").split(QLatin1Char(','))))
+            std::printf("%s %s %.2f\n",
+                        r.outcome == RecoveredRecording::Repaired       ? "repaired"
+                        : r.outcome == RecoveredRecording::Unrepairable ? "unrepairable"
+                                                                        : "missing",
+                        qPrintable(r.file), r.seconds);
+        return 0;
+    }
 
     TVideoGrabber g;
     g.SetVideoSource(vs_ScreenRecording);

@@ -100,7 +100,7 @@ QPixmap aboutPicture() {
     p.setBrush(QColor(255, 255, 255, 40));
     p.drawRoundedRect(QRectF(338, 16, 58, 24), 6, 6);
     drawMotif(p, QRectF(28, 40, 130, 130));
-    drawTitle(p, QRect(170, 70, 220, 40), 24);
+    drawTitle(p, QRect(170, 70, 224, 40), 21);
     drawCaption(p, QRect(172, 110, 220, 24), 13, QStringLiteral("Screen recorder for Linux"));
     drawCaption(p, QRect(28, 230, 360, 20), 11,
                 QStringLiteral("Copyright \u00a9 Orvanta. All rights reserved."));

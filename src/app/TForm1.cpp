@@ -6,6 +6,7 @@
 #include "ConfigKeys.h"
 #include "DesktopWindow.h"
 #include "ErrorMessage.h"
+#include "OutlineAnimation.h"
 #include "TAboutForm.h"
 #include "TVideoGrabber.h"
 
@@ -15,6 +16,7 @@
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QScreen>
+#include <utility>
 
 namespace {
 
@@ -33,7 +35,7 @@ TForm1::TForm1(const QString &dataDir, QWidget *parent)
                               Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                               Qt::WindowCloseButtonHint),
       m_dirs(dataDir), m_engine(std::make_unique<TVideoGrabber>()),
-      m_chooseFolder(chooseWithDialog) {
+      m_chooseFolder(chooseWithDialog), m_outline(new OutlineAnimation(this)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QString::fromLatin1(AppLinks::ProgramTitle));
     setWindowIcon(Artwork::programIcon());
@@ -61,6 +63,11 @@ void TForm1::connectCommands() {
             [this] { m_links.open(QString::fromLatin1(AppLinks::ProductPage)); });
     connect(c.about, &QAction::triggered, this, [this] { showAbout(false); });
     connect(c.browse, &QAction::triggered, this, &TForm1::chooseSaveFolder);
+    connect(m_outline, &OutlineAnimation::finished, this, [this] {
+        show();
+        if (std::exchange(m_foregroundAfterOutline, false))
+            bringToForeground();
+    });
 }
 
 void TForm1::centreOnScreen() {
@@ -120,10 +127,22 @@ void TForm1::showWindow() {
     if (isVisible() && !isMinimized())
         return;
     // A minimised window counts as showing for the window system but not for the user who
-    // asked to see it: bring it back.
-    if (isMinimized())
+    // asked to see it: bring it back, without the outline (it never left its place).
+    if (isMinimized()) {
         setWindowState(windowState() & ~Qt::WindowMinimized);
-    show();
+        show();
+        return;
+    }
+    if (m_outline->isRunning())
+        return; // the window shows when the outline arrives
+    // From the corner where the tray sits to where the window will be.
+    const QRect desktop = screen() ? screen()->geometry() : QRect();
+    if (desktop.isEmpty()) {
+        show();
+        return;
+    }
+    const QRect corner(QPoint(desktop.right() - 199, desktop.bottom() - 49), QSize(200, 50));
+    m_outline->play(corner, frameGeometry());
 }
 
 void TForm1::showWindowMessage() {
@@ -131,7 +150,10 @@ void TForm1::showWindowMessage() {
     if (!m_created)
         return;
     showWindow();
-    bringToForeground();
+    if (m_outline->isRunning())
+        m_foregroundAfterOutline = true;
+    else
+        bringToForeground();
 }
 
 void TForm1::bringToForeground() {

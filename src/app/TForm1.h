@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class OutlineAnimation;
 class QLineEdit;
 class QMenu;
 class QToolBar;
@@ -69,7 +70,9 @@ public:
     // goes on as far as it was set up.
     void FormCreate();
 
-    // Show Window: shows the window unless it is already showing.
+    // Show Window: unless the window is already showing, an outline travels from the
+    // bottom-right corner of the screen to the window's place and the window shows (a
+    // minimised window is restored at once).
     void showWindow();
     // The show-window message of a second start: Show Window, then raise and activate.
     void showWindowMessage();
@@ -103,6 +106,7 @@ public:
     // (hidden in the tray, or the close was cancelled). Without one, a close ends it.
     void setCloseHandler(std::function<bool()> handler) { m_closeHandler = std::move(handler); }
     const LinkOpener &linkOpener() const { return m_links; }
+    OutlineAnimation *showWindowOutline() const { return m_outline; }
 
 signals:
     // The user chose a new save folder (the most recent file is to be forgotten).
@@ -135,6 +139,8 @@ private:
     QMenu *m_titleMenu = nullptr;
     QToolBar *m_toolBar = nullptr;
     QLineEdit *m_saveFolderEdit = nullptr;
+    OutlineAnimation *m_outline = nullptr;
+    bool m_foregroundAfterOutline = false;
     QWidget *m_countDown = nullptr; // the countdown window while one is up
     bool m_watermarkEnabled = false;
     bool m_created = false;

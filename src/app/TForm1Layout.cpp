@@ -204,8 +204,9 @@ QWidget *TForm1::createCentralArea() {
 }
 
 void TForm1::fitToPanels() {
-    if (QLayout *top = layout())
-        top->activate();
-    const int height = layout() ? layout()->sizeHint().height() : sizeHint().height();
-    setFixedSize(ClientWidth, height);
+    QLayout *top = layout();
+    top->invalidate();
+    top->activate();
+    // totalSizeHint: the layout's own hint leaves the menu bar out.
+    setFixedSize(ClientWidth, top->totalSizeHint().height());
 }

@@ -1,5 +1,6 @@
 #include "AppLinks.h"
 #include "ErrorMessage.h"
+#include "NoTaskbarButtons.h"
 #include "ProgramShell.h"
 #include "SingleInstance.h"
 #include "TForm1.h"
@@ -23,11 +24,13 @@ int run(QApplication &app) {
     const QString dataDir = TProjectDir::dataDirFor(QCoreApplication::applicationFilePath());
     QDir().mkpath(dataDir);
 
-    // 3. No taskbar button: the main window keeps itself off task bars at every showing.
+    // 3. No taskbar buttons: the program's windows stay off task bars.
+    NoTaskbarButtons noTaskbarButtons;
+    app.installEventFilter(&noTaskbarButtons);
 
-    // 4. The long-lived windows, in this order: the main window first, then the settings
-    //    dialog, the Record Tools window, the schedule dialog, the hot-key dialog and the
-    //    stop bar as those features join the program.
+    // 4. The long-lived windows: the main window first, then (with the shell) the tray icon,
+    //    the Record Tools window and the stop bar; the settings, schedule and hot-key dialogs
+    //    join here as those features come.
     TForm1 form(dataDir);
     ProgramShell shell(form);
     QObject::connect(&instance, &SingleInstance::showWindowRequested, &form,

@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -29,6 +30,18 @@ xcb_window_t rootOf(xcb_connection_t *c, xcb_window_t window) {
     if (geometry)
         return geometry->root;
     return xcb_setup_roots_iterator(xcb_get_setup(c)).data->root;
+}
+
+bool hasAtom(xcb_connection_t *c, xcb_window_t window, xcb_atom_t property, xcb_atom_t value) {
+    std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> reply(
+        xcb_get_property_reply(c, xcb_get_property(c, 0, window, property, XCB_ATOM_ATOM, 0, 1024),
+                               nullptr),
+        &std::free);
+    if (!reply || reply->format != 32)
+        return false;
+    const auto *atoms = static_cast<const xcb_atom_t *>(xcb_get_property_value(reply.get()));
+    const int count = xcb_get_property_value_length(reply.get()) / int(sizeof(xcb_atom_t));
+    return std::find(atoms, atoms + count, value) != atoms + count;
 }
 
 bool isMapped(xcb_connection_t *c, xcb_window_t window) {
@@ -82,7 +95,7 @@ void setSkipTaskbar(WId window) {
     if (isMapped(c, w)) {
         constexpr uint32_t add = 1;
         sendToWindowManager(c, w, state, {add, skip, 0, 1, 0});
-    } else {
+    } else if (!hasAtom(c, w, state, skip)) {
         // Appended, so the states the toolkit puts there itself stay.
         xcb_change_property(c, XCB_PROP_MODE_APPEND, w, state, XCB_ATOM_ATOM, 32, 1, &skip);
     }

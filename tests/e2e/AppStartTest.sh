@@ -46,6 +46,12 @@ alive() { kill -0 "$1" 2>/dev/null; }
 
 # The mapped main window of a process (WM_CLASS class "Orvanta Capturo").
 main_window() { xdotool search --all --onlyvisible --pid "$1" --class '^Orvanta Capturo$' 2>/dev/null | head -1; }
+# How many main windows the copies this case started have mapped.
+count_main_windows() {
+    local pid n=0
+    for pid in "${started[@]}"; do n=$(( n + $(xdotool search --all --onlyvisible --pid "$pid" --class '^Orvanta Capturo$' 2>/dev/null | wc -l) )); done
+    echo "$n"
+}
 has_main_window() { [ -n "$(main_window "$1")" ]; }
 # A mapped window of the process titled exactly "Orvanta Capturo" that is not the main window.
 message_box() {
@@ -56,6 +62,15 @@ message_box() {
     return 1
 }
 has_message_box() { [ -n "$(message_box "$1")" ]; }
+# X, Y, WIDTH, HEIGHT of a window's inside, in screen coordinates. (xdotool getwindowgeometry
+# counts the frame under openbox twice.)
+client_geometry() {
+    local info; info=$(xwininfo -id "$1")
+    X=$(sed -n 's/.*Absolute upper-left X: *//p' <<<"$info")
+    Y=$(sed -n 's/.*Absolute upper-left Y: *//p' <<<"$info")
+    WIDTH=$(sed -n 's/.*Width: *//p' <<<"$info")
+    HEIGHT=$(sed -n 's/.*Height: *//p' <<<"$info")
+}
 is_active() { [ "$(xdotool getactivewindow 2>/dev/null)" = "$1" ]; }
 is_viewable() { xwininfo -id "$1" | grep -q 'Map State: IsViewable'; }
 ini_value() { # FILE SECTION KEY
@@ -83,6 +98,8 @@ dismiss_message_box() {
 
 expect_error_box() { # PID TEXT
     wait_until 20 has_message_box "$1" || fail "no message box for: $2"
+    xprop -id "$(message_box "$1")" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR \
+        || fail "the message box has a taskbar button"
     wait_until 5 grep -qF -- "$2" "$tmp/err.0" || fail "the message shown is not \"$2\""
     alive "$1" || fail "the program ended"
     dismiss_message_box "$1"
@@ -98,6 +115,7 @@ first_start)
     splash=$(xdotool search --all --onlyvisible --pid "$pid" --name '^About Orvanta Capturo$' | head -1)
     xwininfo -id "$splash" | grep -q 'Width: 400' || fail "splash is not 400 wide"
     xwininfo -id "$splash" | grep -q 'Height: 280' || fail "splash is not 280 high"
+    xprop -id "$splash" _NET_WM_STATE | grep -q _NET_WM_STATE_SKIP_TASKBAR || fail "splash has a taskbar button"
     win=$(expect_main_window "$pid") || exit 1
     wait_until 10 sh -c "! xwininfo -id $splash 2>/dev/null | grep -q IsViewable" || fail "splash stays"
     [ -d "$data" ] || fail "no data folder $data"
@@ -112,7 +130,7 @@ first_start)
         || fail "not fixed at client width 522: $hints"
     [ "$(sed -n 's/.*minimum size: 522 by //p' <<<"$hints")" = "$(sed -n 's/.*maximum size: 522 by //p' <<<"$hints")" ] \
         || fail "height not fixed: $hints"
-    eval "$(xdotool getwindowgeometry --shell "$win")"
+    client_geometry "$win"
     read -r sw sh < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
     cx=$(( X + WIDTH / 2 - sw / 2 )); cy=$(( Y + HEIGHT / 2 - sh / 2 ))
     [ "${cx#-}" -le 40 ] && [ "${cy#-}" -le 60 ] || fail "not centred: ${WIDTH}x${HEIGHT}+$X+$Y on ${sw}x${sh}"
@@ -136,7 +154,7 @@ second_start_other_window|second_start_minimized)
     fi
     sleep 1 # let the file stamp tell a rewrite from the first start's write
     t0=$(date +%s%N)
-    "$program" >"$tmp/out.second" 2>"$tmp/err.second"
+    timeout 10 "$program" >"$tmp/out.second" 2>"$tmp/err.second"
     rc=$?
     ms=$(( ($(date +%s%N) - t0) / 1000000 ))
     note "second start ended with $rc after $ms ms"
@@ -145,7 +163,7 @@ second_start_other_window|second_start_minimized)
     [ "$ms" -le 2000 ] || fail "second start took $ms ms"
     wait_until 10 is_viewable "$win" || fail "main window not mapped"
     wait_until 10 is_active "$win" || fail "main window not active (active: $(xdotool getactivewindow))"
-    [ "$(xdotool search --onlyvisible --class '^Orvanta Capturo$' | wc -l)" = 1 ] || fail "two main windows"
+    [ "$(count_main_windows)" = 1 ] || fail "two main windows"
     [ "$(stat -c '%Y %s %i' "$data/config.ini")" = "$stamp" ] || fail "a settings file changed"
     alive "$first" || fail "first copy ended"
     ;;
@@ -161,6 +179,81 @@ kill9_restart)
     alive "$next" || fail "restarted copy ended"
     ;;
 
+two_starts_at_once)
+    # Two starts at the same moment: whichever takes the lock first runs, the other hands
+    # over and ends with 0, and only one copy ends up running.
+    start; a=$last_pid
+    start; b=$last_pid
+    wait_until 10 sh -c "! kill -0 $a 2>/dev/null || ! kill -0 $b 2>/dev/null" || fail "neither start ended"
+    if alive "$a"; then runner=$a; ended=$b; else runner=$b; ended=$a; fi
+    wait "$ended"; rc=$?
+    [ "$rc" = 0 ] || fail "the start that handed over ended with $rc"
+    expect_main_window "$runner" >/dev/null
+    alive "$ended" && fail "both copies run"
+    [ "$(count_main_windows)" = 1 ] || fail "two main windows"
+    ;;
+
+closing_ends_the_program)
+    # Closing the main window (the window manager's close button) ends the program with 0,
+    # and the next start is a first start again.
+    start; pid=$last_pid
+    win=$(expect_main_window "$pid") || exit 1
+    python3 "$(dirname "$0")/AppCloseWindow.py" "$win" || fail "could not send the close request"
+    wait_until 10 sh -c "! kill -0 $pid 2>/dev/null" || fail "the program did not end"
+    wait "$pid"; rc=$?
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    start; pid=$last_pid
+    expect_main_window "$pid" "no main window at the next start" >/dev/null
+    ;;
+
+about_from_title_menu)
+    # The menu button at the right end of the menu strip opens the Help items; "About..."
+    # (the last one) shows the About box until a left click.
+    start; pid=$last_pid
+    win=$(expect_main_window "$pid") || exit 1
+    wait_until 5 is_active "$win" || fail "main window not active"
+    client_geometry "$win"
+    xdotool mousemove $((X + WIDTH - 10)) $((Y + 11)) click 1
+    about=""
+    for _ in 1 2 3; do
+        sleep 0.3
+        xdotool key Up Return # Up from the top of a popup wraps to its last item
+        if wait_until 5 sh -c "xdotool search --all --onlyvisible --pid $pid --name '^About Orvanta Capturo\$'"; then
+            about=$(xdotool search --all --onlyvisible --pid "$pid" --name '^About Orvanta Capturo$' | head -1)
+            break
+        fi
+        xdotool mousemove $((X + WIDTH - 10)) $((Y + 11)) click 1
+    done
+    [ -n "$about" ] || fail "no About box from the title menu"
+    sleep 3 # longer than the splash would stay
+    is_viewable "$about" || fail "the About box closed by itself"
+    client_geometry "$about"
+    xdotool mousemove $((X + 200)) $((Y + 140)) click 3
+    sleep 1
+    is_viewable "$about" || fail "a right click closed the About box"
+    xdotool click 1
+    wait_until 5 sh -c "! xwininfo -id $about 2>/dev/null | grep -q IsViewable" || fail "a left click did not close it"
+    is_viewable "$win" || fail "the main window went away"
+    ;;
+
+product_page_image)
+    # The 100 x 20 image of the menu strip opens the product page with the desktop's opener
+    # (here recorders standing in for xdg-open and gio).
+    mkdir -p "$tmp/bin"
+    for opener in xdg-open gio; do
+        printf '#!/bin/sh\necho "%s $*" >> "%s"\n' "$opener" "$tmp/opened" > "$tmp/bin/$opener"
+        chmod +x "$tmp/bin/$opener"
+    done
+    PATH=$tmp/bin:$PATH start; pid=$last_pid
+    win=$(expect_main_window "$pid") || exit 1
+    client_geometry "$win"
+    xdotool mousemove $((X + WIDTH - 80)) $((Y + 11)) click 1
+    wait_until 10 test -s "$tmp/opened" || fail "nothing was opened"
+    grep -qx 'xdg-open https://www.orvanta.com/capturo/' "$tmp/opened" \
+        || grep -qx 'gio open https://www.orvanta.com/capturo/' "$tmp/opened" \
+        || fail "opened: $(cat "$tmp/opened")"
+    ;;
+
 video_dir_missing)
     mkdir -p "$data"
     printf '[Other]\r\nVideoDir=%s\r\nFPS=25\r\n' "$tmp/gone/" > "$data/config.ini"
@@ -172,11 +265,17 @@ video_dir_missing)
     [ ! -e "$tmp/gone" ] || fail "the missing folder was created"
     ;;
 
-watermark_not_integer)
+watermark_not_integer|audio_device_not_integer)
+    # A settings value that is not an integer ends the main window's set-up with the
+    # conversion message; the window still comes up.
     mkdir -p "$data"
-    printf '[Other]\nWaterMark=abc\n' > "$data/Mark.ini"
+    if [ "$case_name" = watermark_not_integer ]; then
+        printf '[Other]\nWaterMark=abc\n' > "$data/Mark.ini"; bad=abc
+    else
+        printf '[audio]\r\ndevice= 1x \r\n' > "$data/config.ini"; bad=1x
+    fi
     start; pid=$last_pid
-    expect_error_box "$pid" "'abc' is not a valid integer value"
+    expect_error_box "$pid" "'$bad' is not a valid integer value"
     expect_main_window "$pid" "no main window after the message" >/dev/null
     [ -d "${save}Image" ] || fail "the save folder (settled before the failing step) is missing"
     ;;

@@ -1,14 +1,19 @@
 #include "AppLinks.h"
 #include "AppTestHome.h"
 #include "IniFile.h"
+#include "OutlineAnimation.h"
 #include "TForm1.h"
 
 #include <QAction>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -120,13 +125,21 @@ TEST_F(AppMainWindowTest, WindowIsFixedAtClientWidth522WithItsPictureAndImage) {
     auto *badge = form.findChild<QToolButton *>("ProductPageImage");
     ASSERT_NE(badge, nullptr);
     EXPECT_EQ(badge->size(), QSize(100, 20));
-    // Every panel fits inside the fixed window.
+    // The panels stack top to bottom without overlapping, all inside the fixed window.
     form.show();
-    for (const char *name : {"Image1", "SaveFolderEdit", "BrowseButton", "OpenFolderButton"}) {
+    int bottom = 0;
+    for (const char *name : {"MainMenu", "ToolBar1", "Image1", "SaveFolderRow"}) {
         auto *w = form.findChild<QWidget *>(name);
         ASSERT_NE(w, nullptr) << name;
         const QRect inWindow(w->mapTo(&form, QPoint(0, 0)), w->size());
+        EXPECT_GE(inWindow.top(), bottom) << name;
         EXPECT_TRUE(form.rect().contains(inWindow)) << name;
+        bottom = inWindow.bottom() + 1;
+    }
+    for (const char *name : {"SaveFolderEdit", "BrowseButton", "OpenFolderButton"}) {
+        auto *w = form.findChild<QWidget *>(name);
+        ASSERT_NE(w, nullptr) << name;
+        EXPECT_TRUE(form.rect().contains(QRect(w->mapTo(&form, QPoint(0, 0)), w->size()))) << name;
     }
     EXPECT_TRUE(form.saveFolderEdit()->isReadOnly());
     form.hide();
@@ -184,6 +197,30 @@ TEST_F(AppMainWindowTest, BrowseSetsTheSaveFolderOrChangesNothingWhenCancelled) 
         EXPECT_TRUE(QFileInfo(row.expectedVideoDir + "Image").isDir());
         EXPECT_EQ(announced, QStringList({row.expectedVideoDir}));
     }
+}
+
+TEST_F(AppMainWindowTest, ShowWindowTravelsFromTheBottomRightCornerThenShowsOnce) {
+    QList<QRect> frames;
+    QObject::connect(form.showWindowOutline(), &OutlineAnimation::frame,
+                     [&](const QRect &r) { frames << r; });
+    const QRect desktop = form.screen()->geometry();
+    const QRect target = form.frameGeometry();
+    form.showWindow();
+    form.showWindow(); // a second request while the outline runs changes nothing
+    EXPECT_FALSE(form.isVisible());
+    QElapsedTimer clock;
+    clock.start();
+    while (!form.isVisible() && clock.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    ASSERT_TRUE(form.isVisible());
+    ASSERT_GE(frames.size(), 2);
+    EXPECT_EQ(frames.first(), QRect(desktop.right() - 199, desktop.bottom() - 49, 200, 50));
+    EXPECT_EQ(frames.last(), target);
+    const qsizetype count = frames.size();
+    form.showWindow(); // already showing: nothing happens
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 300);
+    EXPECT_EQ(frames.size(), count);
+    form.hide();
 }
 
 } // namespace
