@@ -199,6 +199,12 @@ closing_ends_the_program)
     start; pid=$last_pid
     win=$(expect_main_window "$pid") || exit 1
     python3 "$(dirname "$0")/AppCloseWindow.py" "$win" || fail "could not send the close request"
+    # A fresh configuration asks with the Close dialog, "Exit" chosen: OK ends the program.
+    wait_until 10 sh -c "xdotool search --all --onlyvisible --pid $pid --name '^Close\$' | grep -q ." \
+        || fail "no Close dialog"
+    dialog=$(xdotool search --all --onlyvisible --pid "$pid" --name '^Close$' | head -1)
+    xdotool windowactivate --sync "$dialog" >/dev/null 2>&1
+    xdotool key --clearmodifiers Return
     wait_until 10 sh -c "! kill -0 $pid 2>/dev/null" || fail "the program did not end"
     wait "$pid"; rc=$?
     [ "$rc" = 0 ] || fail "exit code $rc"
