@@ -240,7 +240,7 @@ TEST_F(ShellTest, StopShowsTheNoticeWhenAskedForAndTheTrayMenuFollowsTheMode) {
     QTRY_VERIFY_WITH_TIMEOUT(form->findChild<TOpenFileForm *>() != nullptr, 5000);
     auto *notice = form->findChild<TOpenFileForm *>();
     EXPECT_EQ(QFileInfo(notice->filePath()).fileName(), "Videoclip1.avi");
-    EXPECT_TRUE(form->isVisible());
+    QTRY_VERIFY(form->isVisible()); // after the short outline animation
     EXPECT_EQ(shell->tray().iconIndex(), 4);
     EXPECT_EQ(inRecorderMode, (QStringList{"Record", "Pause", "Stop", "Open Folder", "Exit"}));
     EXPECT_EQ(visibleItems(shell->tray().menu()), idle);
