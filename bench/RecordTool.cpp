@@ -110,7 +110,11 @@ int main(int argc, char **argv) {
     }
 
     int exitCode = 0;
+    bool finished = false;
     auto finish = [&] {
+        if (finished)
+            return;
+        finished = true;
         g.StopRecording();
         rusage ru{};
         getrusage(RUSAGE_SELF, &ru);
@@ -152,8 +156,17 @@ int main(int argc, char **argv) {
             g.SetCropping_Y(p.value(1).toInt());
         });
     }
+    // Stop once the recording holds `seconds` of media time (paused spans do not count), read
+    // from the engine's clock rather than a wall-clock timer that a busy machine delays.
+    QTimer stopper;
+    stopper.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&stopper, &QTimer::timeout, [&] {
+        if (g.RecordedMilliseconds() >= int64_t(seconds * 1000)) {
+            stopper.stop();
+            finish();
+        }
+    });
     if (seconds > 0)
-        QTimer::singleShot(int((seconds + std::max(0.0, pauseFor)) * 1000), Qt::PreciseTimer, &app,
-                           finish);
+        stopper.start(5);
     return app.exec();
 }
