@@ -5,10 +5,12 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QWidget;
 class AudioControl;
+class RecordingAudio;
 
 // The capture engine: records the screen (and sound) into AVI or ASF (.wmv) files.
 // Operations keep the names the rest of the program knows them by.
@@ -62,6 +64,16 @@ public:
     int64_t FramesSkipped() const;
     // Frames written into the last recording.
     int64_t FramesWritten() const;
+    // Where StartRecording notes an unfinished recording until StopRecording (empty: a hidden
+    // marker beside the recording). Give the same folder to repairUnfinishedRecordings()
+    // (RecordingRecovery.h) at start-up.
+    void SetRecoveryFolder(const QString &folder);
+    QString GetRecoveryFolder() const;
+    // Media time of the running recording in milliseconds (paused spans cut out); 0 when idle.
+    int64_t RecordedMilliseconds() const;
+    // Tests and the benchmark: where the sound of the next recordings comes from instead of the
+    // sound server (null: the engine's own AudioControl).
+    void SetRecordingAudioFactory(std::function<std::unique_ptr<RecordingAudio>()> factory);
 
     // --- compressors: names one a line, indexes into those lists, -1 = none --------------
     QString GetVideoCompressors() const;
@@ -98,9 +110,9 @@ public:
     QString GetAudioFormats() const;
     int GetAudioFormat() const;
     void SetAudioFormat(int index);
-    int GetAudioInputLevel() const;           // 0..65535
+    int GetAudioInputLevel() const; // 0..65535
     void SetAudioInputLevel(int level);
-    int GetAudioInputBalance() const;         // -32768..32767
+    int GetAudioInputBalance() const; // -32768..32767
     void SetAudioInputBalance(int balance);
     void SetAudioRecording(bool on);
     bool GetAudioRecording() const;

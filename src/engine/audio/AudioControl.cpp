@@ -1,22 +1,228 @@
 #include "AudioControl.h"
 
-// Placeholder until the sound server is wired in: no devices, no sound track.
-AudioControl::AudioControl(std::function<void()> selected) : m_selected(std::move(selected)) {}
+#include "AudioFormats.h"
+#include "AudioSourceTable.h"
+#include "AudioVolume.h"
+#include "PulseConnection.h"
+#include "PulseRecordingAudio.h"
+
+#include <QStringList>
+#include <algorithm>
+#include <mutex>
+
+struct AudioControl::State {
+    mutable std::mutex mutex; // guards everything below but the connection
+    AudioSourceTable table;
+    int wanted = -1;         // the entry chosen by the user (or the server's default at start)
+    int balanceWanted = 0;   // kept for a source at volume 0, whose balance the server forgets
+    bool refreshing = false; // loop thread only: a source-list request is on its way
+    bool refreshAgain = false;
+    // Declared last, destroyed first: its loop thread stops before the rest goes away.
+    std::unique_ptr<PulseConnection> pulse;
+
+    // The wanted source, copied, so no lock is held while talking to the server.
+    bool current(PulseSource &out, int *index = nullptr) const {
+        std::lock_guard lock(mutex);
+        const PulseSource *s = table.present(wanted);
+        if (!s)
+            return false;
+        out = *s;
+        if (index)
+            *index = wanted;
+        return true;
+    }
+    // Loop thread. Server events ask for a fresh list, applied when it comes; events that come
+    // while a request is out are folded into one more request.
+    void refresh(const std::function<void()> &notify) {
+        if (refreshing) {
+            refreshAgain = true;
+            return;
+        }
+        refreshing = true;
+        const bool asked =
+            pulse->requestSourcesAsync([this, notify](bool ok, std::vector<PulseSource> list) {
+                refreshing = false;
+                bool changed = false;
+                if (ok) {
+                    std::lock_guard lock(mutex);
+                    changed = table.update(std::move(list));
+                }
+                if (changed && notify)
+                    notify();
+                if (refreshAgain) {
+                    refreshAgain = false;
+                    refresh(notify);
+                }
+            });
+        if (!asked)
+            refreshing = false;
+    }
+    void remember(int index, const PulseSource &s) {
+        std::lock_guard lock(mutex);
+        table.store(index, s);
+    }
+};
+
+AudioControl::AudioControl(std::function<void()> selected,
+                           std::function<void(const QString &)> lost)
+    : m(std::make_unique<State>()), m_selected(std::move(selected)), m_lost(std::move(lost)) {
+    m->pulse = std::make_unique<PulseConnection>("Orvanta Capturo");
+    if (!m->pulse->ready())
+        return;
+    m->table.update(m->pulse->sources());
+    m->wanted = m->table.indexOf(m->pulse->defaultSourceName());
+    if (m->wanted < 0 && m->table.size() > 0)
+        m->wanted = 0;
+
+    State *state = m.get();
+    auto notify = m_selected;
+    m->pulse->onSourcesChanged([state, notify] { state->refresh(notify); });
+    // A sound server that goes away takes its sources with it.
+    m->pulse->onStateChange([state, notify](pa_context_state_t s) {
+        if (PA_CONTEXT_IS_GOOD(s))
+            return;
+        {
+            std::lock_guard lock(state->mutex);
+            state->table.update({});
+        }
+        if (notify)
+            notify();
+    });
+}
+
 AudioControl::~AudioControl() = default;
-QString AudioControl::devices() const { return {}; }
-int AudioControl::device() const { return -1; }
-void AudioControl::setDevice(int) {
+
+QString AudioControl::devices() const {
+    std::lock_guard lock(m->mutex);
+    return m->table.labels();
+}
+
+int AudioControl::device() const {
+    std::lock_guard lock(m->mutex);
+    return m->table.present(m->wanted) ? m->wanted : -1;
+}
+
+void AudioControl::setDevice(int index) {
+    {
+        std::lock_guard lock(m->mutex);
+        m->wanted = index >= 0 && index < m->table.size() ? index : -1;
+    }
     if (m_selected)
         m_selected();
 }
-QString AudioControl::inputs() const { return {}; }
-int AudioControl::input() const { return -1; }
-void AudioControl::setInput(int) {}
-QString AudioControl::formats() const { return {}; }
-int AudioControl::format() const { return -1; }
-void AudioControl::setFormat(int) {}
-int AudioControl::level() const { return 0; }
-void AudioControl::setLevel(int) {}
-int AudioControl::balance() const { return 0; }
-void AudioControl::setBalance(int) {}
-std::unique_ptr<RecordingAudio> AudioControl::createRecordingAudio() { return nullptr; }
+
+QString AudioControl::inputs() const {
+    PulseSource s;
+    if (!m->current(s))
+        return {};
+    // A source without ports (a monitor, a virtual source) is its own single input.
+    if (s.ports.empty())
+        return QString::fromStdString(s.description).simplified();
+    QStringList lines;
+    for (const PulseSource::Port &p : s.ports)
+        lines << QString::fromStdString(p.description).simplified();
+    return lines.join(QLatin1Char('\n'));
+}
+
+int AudioControl::input() const {
+    PulseSource s;
+    if (!m->current(s))
+        return -1;
+    return std::max(0, s.activePort);
+}
+
+void AudioControl::setInput(int index) {
+    PulseSource s;
+    int at = -1;
+    if (!m->current(s, &at) || index < 0 || index >= int(s.ports.size()) || index == s.activePort)
+        return;
+    pa_context *c = m->pulse->context();
+    const std::string port = s.ports[size_t(index)].name;
+    if (m->pulse->run([&] {
+            return pa_context_set_source_port_by_index(c, s.index, port.c_str(), nullptr, nullptr);
+        })) {
+        s.activePort = index;
+        m->remember(at, s);
+    }
+}
+
+QString AudioControl::formats() const {
+    return AudioFormats::names();
+}
+int AudioControl::format() const {
+    return m_format;
+}
+void AudioControl::setFormat(int index) {
+    m_format = index >= 0 && index < AudioFormats::count() ? index : -1;
+}
+
+int AudioControl::level() const {
+    PulseSource s;
+    return m->current(s) ? AudioVolume::level(s.volume) : 0;
+}
+
+void AudioControl::setLevel(int level) {
+    PulseSource s;
+    int at = -1;
+    if (!m->current(s, &at))
+        return;
+    const bool wasSilent = AudioVolume::level(s.volume) == 0;
+    pa_cvolume v = AudioVolume::withLevel(s.volume, level);
+    if (wasSilent) {
+        std::lock_guard lock(m->mutex);
+        v = AudioVolume::withBalance(v, s.channelMap, m->balanceWanted);
+    }
+    pa_context *c = m->pulse->context();
+    if (m->pulse->run([&] {
+            return pa_context_set_source_volume_by_index(c, s.index, &v, nullptr, nullptr);
+        })) {
+        s.volume = v;
+        m->remember(at, s);
+    }
+}
+
+int AudioControl::balance() const {
+    PulseSource s;
+    if (!m->current(s))
+        return 0;
+    if (AudioVolume::level(s.volume) == 0) {
+        std::lock_guard lock(m->mutex);
+        return m->balanceWanted;
+    }
+    return AudioVolume::balance(s.volume, s.channelMap);
+}
+
+void AudioControl::setBalance(int balance) {
+    balance = std::clamp(balance, -32768, 32767);
+    PulseSource s;
+    int at = -1;
+    {
+        std::lock_guard lock(m->mutex);
+        m->balanceWanted = balance;
+    }
+    if (!m->current(s, &at) || AudioVolume::level(s.volume) == 0)
+        return;
+    pa_cvolume v = AudioVolume::withBalance(s.volume, s.channelMap, balance);
+    if (pa_cvolume_equal(&v, &s.volume))
+        return;
+    pa_context *c = m->pulse->context();
+    if (m->pulse->run([&] {
+            return pa_context_set_source_volume_by_index(c, s.index, &v, nullptr, nullptr);
+        })) {
+        s.volume = v;
+        m->remember(at, s);
+    }
+}
+
+std::unique_ptr<RecordingAudio> AudioControl::createRecordingAudio() {
+    if (!m_recording)
+        return nullptr;
+    PulseSource s;
+    std::string source;
+    QString label;
+    if (m->current(s)) {
+        source = s.name;
+        label = QString::fromStdString(s.description);
+    }
+    return std::make_unique<PulseRecordingAudio>(source, label, AudioFormats::at(m_format), m_lost);
+}

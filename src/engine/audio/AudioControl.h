@@ -8,12 +8,25 @@
 
 // The sound side of the engine: the sound server's capture sources, their ports, formats,
 // level and balance, and the sound track of a recording.
-// Thread contract: UI thread, except what RecordingAudio documents.
+//
+// Devices keep their index for the whole run (see AudioSourceTable): a source that vanishes
+// stays listed, and while it is gone device() reads -1 and it has no inputs; when it comes back
+// it is current again. Without a sound server every list is empty and every index -1.
+//
+// Thread contract: every operation on the UI thread. `selected` and `lost` may be called from
+// the sound server's thread, so the owner must queue what they do onto the UI thread (a queued
+// signal). Level, balance and port changes wait for the server's answer (one round trip,
+// bounded by a time-out) so that a read right after a write sees the new value.
 class AudioControl {
 public:
-    // `selected` is called on the UI thread after a device became current or the list changed.
-    explicit AudioControl(std::function<void()> selected);
+    // `selected`: a device became current (setDevice), or the current device vanished or came
+    // back, or devices appeared or vanished. `lost`: the source of a running recording vanished
+    // (in addition to the recording's own `lost`), for owners that do not wire that one up.
+    explicit AudioControl(std::function<void()> selected,
+                          std::function<void(const QString &)> lost = {});
     ~AudioControl();
+    AudioControl(const AudioControl &) = delete;
+    AudioControl &operator=(const AudioControl &) = delete;
 
     QString devices() const;
     int device() const;
@@ -31,10 +44,16 @@ public:
     void setRecording(bool on) { m_recording = on; }
     bool recording() const { return m_recording; }
 
-    // The sound of the next recording, or null when sound is off or no device can be opened.
+    // The sound of the next recording, or null when sound is off. When the chosen device is gone
+    // or there is no sound server, the recording reports `lost` at its start and its track is
+    // silence, so a recording asked to carry sound always does.
     std::unique_ptr<RecordingAudio> createRecordingAudio();
 
 private:
+    struct State;
+    std::unique_ptr<State> m;
     std::function<void()> m_selected;
+    std::function<void(const QString &)> m_lost;
     bool m_recording = false;
+    int m_format = 0;
 };

@@ -1,0 +1,159 @@
+// capturo-record: drives the capture engine from the command line, for the end-to-end tests
+// (child processes: full disk, kill -9, signals) and the benchmark. Not installed.
+//
+//   capturo-record --out FILE [--crop X,Y,W,H | --size WxH] [--fps N] [--seconds S]
+//                  [--codec ENCODER] [--audio-codec ENCODER] [--tone | --sound] [--no-cursor]
+//                  [--pause-at S --pause-for S] [--move-at S --move-to X,Y]
+//                  [--recovery DIR] [--overlay FILE]
+//   capturo-record --repair DIR[,DIR...]   (repairs unfinished recordings, as at start-up)
+// Prints "recording W H" once the file is being written, and at the end
+// "written=N skipped=N cpu_s=F maxrss_kb=N"; on an engine error "error: REASON" (exit 3).
+// SIGTERM, SIGINT and SIGHUP stop the recording cleanly (exit 0).
+#include "CompressorTable.h"
+#include "RecordingRecovery.h"
+#include "TVideoGrabber.h"
+#include "ToneRecordingAudio.h"
+#include "UnixSignalWatcher.h"
+
+#include <QCoreApplication>
+#include <QTimer>
+
+#include <csignal>
+#include <cstdio>
+#include <sys/resource.h>
+
+static int indexOf(const std::vector<CompressorEntry> &list, const QString &enc) {
+    for (size_t i = 0; i < list.size(); ++i)
+        if (enc == QLatin1String(list[i].encoder) || enc == QLatin1String(list[i].displayName))
+            return int(i);
+    return -2;
+}
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    QStringList a = app.arguments();
+    auto opt = [&](const char *name, const QString &def = {}) {
+        const int i = a.indexOf(QLatin1String(name));
+        return i >= 0 && i + 1 < a.size() ? a[i + 1] : def;
+    };
+    auto flag = [&](const char *name) { return a.contains(QLatin1String(name)); };
+    if (flag("--repair")) {
+        // start-up recovery as the program runs it: "repaired FILE SECONDS" per file
+        for (const auto &r : repairUnfinishedRecordings(opt("--repair").split(QLatin1Char(','))))
+            std::printf("%s %s %.2f\n",
+                        r.outcome == RecoveredRecording::Repaired       ? "repaired"
+                        : r.outcome == RecoveredRecording::Unrepairable ? "unrepairable"
+                                                                        : "missing",
+                        qPrintable(r.file), r.seconds);
+        return 0;
+    }
+
+    TVideoGrabber g;
+    g.SetVideoSource(vs_ScreenRecording);
+    const QString crop = opt("--crop"), size = opt("--size");
+    g.SetCropping_Enabled(false);
+    if (!crop.isEmpty()) {
+        const QStringList c = crop.split(QLatin1Char(','));
+        g.UseNearestVideoSize(c[2].toInt(), c[3].toInt(), false);
+        g.SetCropping_Width(c[2].toInt());
+        g.SetCropping_Height(c[3].toInt());
+        g.SetCropping_X(c[0].toInt());
+        g.SetCropping_Y(c[1].toInt());
+        g.SetCropping_Outbounds(false);
+        g.SetCropping_Enabled(true);
+    } else if (!size.isEmpty()) {
+        const QStringList s = size.split(QLatin1Char('x'));
+        g.UseNearestVideoSize(s[0].toInt(), s[1].toInt(), false);
+    }
+    g.SetFrameRate(opt("--fps", QStringLiteral("20")).toDouble());
+    g.SetScreenRecordingWithCursor(!flag("--no-cursor"));
+    g.SetRecordingCanPause(true);
+    g.SetCompressionMode(cm_CompressOnTheFly);
+    g.SetCompressionType(ct_AudioVideo);
+    g.SetRecordingFileName(opt("--out", QStringLiteral("out.avi")));
+    g.SetRecoveryFolder(opt("--recovery"));
+    if (!opt("--codec").isEmpty()) {
+        const int i = indexOf(availableVideoCompressors(), opt("--codec"));
+        if (i < 0) {
+            std::fprintf(stderr, "no such compressor in this build\n");
+            return 2;
+        }
+        g.SetVideoCompressor(i);
+    }
+    g.SetAudioCompressor(-1);
+    if (flag("--tone") || flag("--sound")) {
+        const int i = indexOf(availableAudioCompressors(),
+                              opt("--audio-codec", QStringLiteral("libmp3lame")));
+        if (i < 0) {
+            std::fprintf(stderr, "no such audio compressor in this build\n");
+            return 2;
+        }
+        g.SetAudioCompressor(i);
+        if (flag("--tone"))
+            g.SetRecordingAudioFactory([] { return std::make_unique<ToneRecordingAudio>(); });
+        else
+            g.SetAudioRecording(true);
+    }
+    if (!opt("--overlay").isEmpty()) {
+        g.SetImageOverlaySelector(1);
+        g.SetImageOverlay_UseTransparentColor(true);
+        g.SetImageOverlay_Transparent(true);
+        g.SetImageOverlay_AlphaBlendValue(0);
+        g.SetImageOverlay_TransparentColorValue(0xFFFFFF);
+        g.SetImageOverlay_AlphaBlend(true);
+        g.SetImageOverlayFromImageFile(opt("--overlay"));
+        g.SetImageOverlay_LeftLocation(opt("--overlay-left", QStringLiteral("0")).toInt());
+        g.SetImageOverlay_TopLocation(opt("--overlay-top", QStringLiteral("0")).toInt());
+        g.SetImageOverlay_Width(-1);
+        g.SetImageOverlay_Height(-1);
+        g.SetImageOverlayEnabled(true);
+    }
+
+    int exitCode = 0;
+    auto finish = [&] {
+        g.StopRecording();
+        rusage ru{};
+        getrusage(RUSAGE_SELF, &ru);
+        const double cpu = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec +
+                           ru.ru_stime.tv_usec / 1e6;
+        std::printf("written=%lld skipped=%lld cpu_s=%.3f maxrss_kb=%ld\n",
+                    (long long)g.FramesWritten(), (long long)g.FramesSkipped(), cpu, ru.ru_maxrss);
+        std::fflush(stdout);
+        app.exit(exitCode);
+    };
+    QObject::connect(&g, &TVideoGrabber::OnRecordingError, [&](const QString &, const QString &r) {
+        std::printf("error: %s\n", qPrintable(r));
+        exitCode = 3;
+        finish();
+    });
+    UnixSignalWatcher stopSignals({SIGTERM, SIGINT, SIGHUP});
+    QObject::connect(&stopSignals, &UnixSignalWatcher::signalReceived, [&](int) { finish(); });
+
+    if (!g.StartRecording()) {
+        std::printf("start failed\n");
+        return 1;
+    }
+    std::printf("recording %d %d\n", g.GetVideoWidth(), g.GetVideoHeight());
+    std::fflush(stdout);
+    const double seconds = opt("--seconds", QStringLiteral("3")).toDouble();
+    const double pauseAt = opt("--pause-at", QStringLiteral("-1")).toDouble();
+    const double pauseFor = opt("--pause-for", QStringLiteral("0")).toDouble();
+    if (pauseAt >= 0) {
+        QTimer::singleShot(int(pauseAt * 1000), Qt::PreciseTimer, &app,
+                           [&] { g.PauseRecording(); });
+        QTimer::singleShot(int((pauseAt + pauseFor) * 1000), Qt::PreciseTimer, &app,
+                           [&] { g.ResumeRecording(); });
+    }
+    const double moveAt = opt("--move-at", QStringLiteral("-1")).toDouble();
+    if (moveAt >= 0) {
+        QTimer::singleShot(int(moveAt * 1000), Qt::PreciseTimer, &app, [&] {
+            const QStringList p = opt("--move-to").split(QLatin1Char(','));
+            g.SetCropping_X(p.value(0).toInt());
+            g.SetCropping_Y(p.value(1).toInt());
+        });
+    }
+    if (seconds > 0)
+        QTimer::singleShot(int((seconds + std::max(0.0, pauseFor)) * 1000), Qt::PreciseTimer, &app,
+                           finish);
+    return app.exec();
+}

@@ -1,0 +1,45 @@
+#include "ColorConverter.h"
+
+extern "C" {
+#include <libavutil/imgutils.h>
+}
+
+bool ColorConverter::init(int width, int height, AVPixelFormat dst, bool fullRange, bool flipRows) {
+    m_w = width;
+    m_h = height;
+    m_dst = dst;
+    m_flip = flipRows;
+    m_copy = dst == AV_PIX_FMT_BGR0 && !flipRows;
+    if (m_copy)
+        return true;
+    // Same size: no scaling, only the format change. SWS_BILINEAR decides how chroma is
+    // filtered when it is halved (4:2:0); measured as cheap as SWS_FAST_BILINEAR here.
+    m_sws.reset(sws_getContext(width, height, AV_PIX_FMT_BGR0, width, height, dst, SWS_BILINEAR,
+                               nullptr, nullptr, nullptr));
+    if (!m_sws)
+        return false;
+    const int *coeffs = sws_getCoefficients(SWS_CS_ITU601);
+    sws_setColorspaceDetails(m_sws.get(), coeffs, 1, coeffs, fullRange ? 1 : 0, 0, 1 << 16,
+                             1 << 16);
+    return true;
+}
+
+void ColorConverter::convert(const uint8_t *bgr0, int stride, AVFrame *out) {
+    if (m_copy) {
+        const uint8_t *src[4] = {bgr0, nullptr, nullptr, nullptr};
+        const int ss[4] = {stride, 0, 0, 0};
+        av_image_copy(out->data, out->linesize, src, ss, m_dst, m_w, m_h);
+        return;
+    }
+    const uint8_t *src[1] = {bgr0};
+    const int ss[1] = {stride};
+    if (m_flip) {
+        // bottom-up rows: start at the last row and walk upwards
+        uint8_t *dst[4] = {out->data[0] + size_t(out->linesize[0]) * (m_h - 1), nullptr, nullptr,
+                           nullptr};
+        const int ds[4] = {-out->linesize[0], 0, 0, 0};
+        sws_scale(m_sws.get(), src, ss, 0, m_h, dst, ds);
+        return;
+    }
+    sws_scale(m_sws.get(), src, ss, 0, m_h, out->data, out->linesize);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// What the compressor dialogs set and the next recording uses, per encoder.
+struct VideoEncoderSettings {
+    bool useBitrate = false; // false: constant quality
+    int quality = 4;         // qscale 2..31 (lower is better) or, for H.264, CRF 0..51
+    int bitrateKbps = 6000;  // when useBitrate
+    int keyFrameSeconds = 2; // key-frame interval; a recovered file is seekable at this grain
+    QString preset;          // H.264 only: x264 preset
+    int threads = 0;         // encoder threads, 0 = the engine's choice for that encoder
+};
+
+struct AudioEncoderSettings {
+    int bitrateKbps = 128; // ignored by PCM
+};
+
+VideoEncoderSettings defaultVideoSettings(const QString &encoder);
+AudioEncoderSettings defaultAudioSettings(const QString &encoder);
+// Quality range of the encoder's constant-quality mode: [min, max], and whether it has one.
+bool videoQualityRange(const QString &encoder, int &min, int &max);
+bool videoHasRateControl(const QString &encoder);
+bool audioHasBitrate(const QString &encoder);
+// The ffmpeg command-line options that give the same encoding (for the benchmark's
+// side-by-side run with `ffmpeg -f x11grab`).
+QStringList ffmpegVideoArgs(const QString &encoder, const VideoEncoderSettings &s, double fps);

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cmath>
+#include <cstdint>
+#include <numeric>
+
+// The constant-rate grid of a recording: frame slot n starts at media time n / fps. Frame pts are
+// slot numbers (time base 1 / fps), computed here and nowhere else.
+struct FrameGrid {
+    int64_t num = 20, den = 1; // frames per second = num / den
+
+    static FrameGrid forRate(double fps) {
+        if (!(fps > 0))
+            fps = 20;
+        FrameGrid g;
+        g.num = std::llround(fps * 1000);
+        g.den = 1000;
+        const int64_t k = std::gcd(g.num, g.den);
+        g.num /= k;
+        g.den /= k;
+        return g;
+    }
+    // The slot a media moment falls in (floor); moments before 0 belong to slot 0.
+    int64_t slotAt(int64_t mediaUs) const {
+        if (mediaUs <= 0)
+            return 0;
+        return (mediaUs * num) / (den * 1000000);
+    }
+    // The first media microsecond that belongs to `slot` (ceil).
+    int64_t slotStartUs(int64_t slot) const {
+        const int64_t n = slot * den * 1000000;
+        return (n + num - 1) / num;
+    }
+    int64_t periodUs() const { return den * 1000000 / num; }
+};

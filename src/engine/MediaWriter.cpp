@@ -1,0 +1,365 @@
+#include "MediaWriter.h"
+
+extern "C" {
+#include <libavutil/audio_fifo.h>
+#include <libavutil/opt.h>
+}
+
+#include <QFile>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+AVPixelFormat chooseFormat(const AVCodec *codec, const QString &enc, bool &fullRange,
+                           bool &bottomUpCapable) {
+    fullRange = false;
+    bottomUpCapable = false;
+    if (enc == QLatin1String("mjpeg")) {
+        fullRange = true; // JPEG is full range; swscale writes it so and the tag says so
+        return AV_PIX_FMT_YUVJ420P;
+    }
+    if (enc == QLatin1String("ffv1"))
+        return AV_PIX_FMT_BGR0; // lossless RGB: the screen's own pixels
+    if (enc == QLatin1String("rawvideo")) {
+        bottomUpCapable = true;
+        return AV_PIX_FMT_BGR24;
+    }
+    if (enc == QLatin1String("utvideo"))
+        return AV_PIX_FMT_GBRP;
+    const AVPixelFormat *f = codec->pix_fmts;
+    if (!f)
+        return AV_PIX_FMT_YUV420P;
+    for (const AVPixelFormat *p = f; *p != AV_PIX_FMT_NONE; ++p)
+        if (*p == AV_PIX_FMT_YUV420P)
+            return *p; // 4:2:0: what every player decodes
+    return f[0];
+}
+} // namespace
+
+MediaWriter::~MediaWriter() {
+    if (!m_closed && m_fmt && m_headerWritten)
+        abandon();
+    if (m_audioFifo)
+        av_audio_fifo_free(m_audioFifo);
+}
+
+bool MediaWriter::fail(const std::string &what, int err) {
+    if (!m_failed) {
+        m_failed = true;
+        m_error = what + (err ? ": " + avErrorText(err) : std::string());
+        std::fprintf(stderr, "capturo engine: %s\n", m_error.c_str());
+    }
+    return false;
+}
+
+bool MediaWriter::open(const Config &cfg, std::string &error) {
+    m_config = cfg;
+    const QByteArray path = QFile::encodeName(cfg.path);
+    AVFormatContext *raw = nullptr;
+    int r = avformat_alloc_output_context2(&raw, nullptr, cfg.container, path.constData());
+    if (r < 0 || !raw) {
+        error = "no muxer for " + std::string(cfg.container);
+        return false;
+    }
+    m_fmt.reset(raw);
+    if (!openVideo(error))
+        return false;
+    if (cfg.audio && !openAudio(error))
+        return false;
+    r = avio_open(&m_fmt->pb, path.constData(), AVIO_FLAG_WRITE);
+    if (r < 0) {
+        error = "cannot create the file: " + avErrorText(r);
+        return false;
+    }
+    AVDictionary *opts = nullptr;
+    if (std::string(cfg.container) == "avi" && m_flipRows)
+        av_dict_set(&opts, "flipped_raw_rgb", "1", 0);
+    r = avformat_write_header(m_fmt.get(), &opts);
+    av_dict_free(&opts);
+    if (r < 0) {
+        error = "the container cannot carry this compressor: " + avErrorText(r);
+        m_fmt.reset();
+        QFile::remove(cfg.path); // a refused start leaves no file behind
+        return false;
+    }
+    m_headerWritten = true;
+    m_pkt.reset(av_packet_alloc());
+    if (!flushIo()) {
+        error = m_error;
+        abandon();
+        QFile::remove(cfg.path);
+        return false;
+    }
+    return true;
+}
+
+bool MediaWriter::openVideo(std::string &error) {
+    const QByteArray name = m_config.videoEncoder.toLatin1();
+    const AVCodec *codec = avcodec_find_encoder_by_name(name.constData());
+    if (!codec) {
+        error = "no encoder " + name.toStdString();
+        return false;
+    }
+    // The container must be able to carry the codec (a tag for it), or the start is refused.
+    if (avformat_query_codec(m_fmt->oformat, codec->id, FF_COMPLIANCE_NORMAL) != 1) {
+        error = "the container cannot carry " + name.toStdString();
+        return false;
+    }
+    bool bottomUp = false;
+    m_pixFmt = chooseFormat(codec, m_config.videoEncoder, m_fullRange, bottomUp);
+    m_flipRows = bottomUp && std::string(m_config.container) == "avi";
+    m_venc.reset(avcodec_alloc_context3(codec));
+    AVCodecContext *c = m_venc.get();
+    const VideoEncoderSettings &s = m_config.video;
+    c->width = m_config.width;
+    c->height = m_config.height;
+    c->framerate = m_config.frameRate;
+    c->time_base = av_inv_q(m_config.frameRate);
+    c->pix_fmt = m_pixFmt;
+    c->sample_aspect_ratio = AVRational{1, 1};
+    // Deliberate colour tagging: swscale converts with BT.601 (limited range, or full for JPEG),
+    // and the stream says exactly that, so a colour bar decodes to the on-screen colours.
+    c->colorspace = AVCOL_SPC_SMPTE170M;
+    c->color_primaries = AVCOL_PRI_BT709;
+    c->color_trc = AVCOL_TRC_IEC61966_2_1;
+    c->color_range = m_fullRange ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+    if (m_pixFmt == AV_PIX_FMT_BGR0 || m_pixFmt == AV_PIX_FMT_BGR24 ||
+        m_pixFmt == AV_PIX_FMT_GBRP) {
+        c->colorspace = AVCOL_SPC_RGB;
+        c->color_range = AVCOL_RANGE_JPEG;
+    }
+    const double fps = av_q2d(m_config.frameRate);
+    if (videoHasRateControl(m_config.videoEncoder)) {
+        c->gop_size = std::max(1, int(s.keyFrameSeconds * fps + 0.5));
+        if (s.useBitrate) {
+            c->bit_rate = int64_t(s.bitrateKbps) * 1000;
+        } else if (m_config.videoEncoder == QLatin1String("libx264")) {
+            av_opt_set_double(c->priv_data, "crf", s.quality, 0);
+        } else {
+            c->flags |= AV_CODEC_FLAG_QSCALE;
+            c->global_quality = FF_QP2LAMBDA * s.quality;
+        }
+    }
+    if (m_config.videoEncoder == QLatin1String("libx264")) {
+        av_opt_set(c->priv_data, "preset",
+                   s.preset.isEmpty() ? "ultrafast" : s.preset.toLatin1().constData(), 0);
+        // no look-ahead, no B-frames: frames leave at once, AVI keeps plain decode order
+        av_opt_set(c->priv_data, "tune", "zerolatency", 0);
+        c->thread_count = s.threads > 0 ? s.threads : 2;
+        c->max_b_frames = 0;
+    } else if (m_config.videoEncoder == QLatin1String("ffv1")) {
+        av_opt_set_int(c->priv_data, "slices", 4, 0);
+        c->thread_count = s.threads > 0 ? s.threads : 2;
+        c->level = 3;
+    } else {
+        c->thread_count = s.threads > 0 ? s.threads : 1;
+    }
+    if (m_fmt->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int r = avcodec_open2(c, codec, nullptr);
+    if (r < 0) {
+        error = "cannot open the video encoder: " + avErrorText(r);
+        return false;
+    }
+    m_vst = avformat_new_stream(m_fmt.get(), nullptr);
+    avcodec_parameters_from_context(m_vst->codecpar, c);
+    m_vst->time_base = c->time_base;
+    m_vst->avg_frame_rate = m_config.frameRate;
+    return true;
+}
+
+bool MediaWriter::openAudio(std::string &error) {
+    const QByteArray name = m_config.audioEncoder.toLatin1();
+    const AVCodec *codec = avcodec_find_encoder_by_name(name.constData());
+    if (!codec) {
+        error = "no encoder " + name.toStdString();
+        return false;
+    }
+    if (avformat_query_codec(m_fmt->oformat, codec->id, FF_COMPLIANCE_NORMAL) != 1) {
+        error = "the container cannot carry " + name.toStdString();
+        return false;
+    }
+    m_aenc.reset(avcodec_alloc_context3(codec));
+    AVCodecContext *c = m_aenc.get();
+    int rate = m_config.sampleRate;
+    if (codec->supported_samplerates) {
+        int best = codec->supported_samplerates[0];
+        for (const int *p = codec->supported_samplerates; *p; ++p) {
+            if (*p == rate) {
+                best = rate;
+                break;
+            }
+            if (std::abs(*p - rate) < std::abs(best - rate))
+                best = *p;
+        }
+        rate = best;
+    }
+    c->sample_rate = rate;
+    c->sample_fmt = codec->sample_fmts ? codec->sample_fmts[0] : AV_SAMPLE_FMT_S16;
+    av_channel_layout_default(&c->ch_layout, std::clamp(m_config.channels, 1, 2));
+    c->time_base = AVRational{1, rate};
+    if (audioHasBitrate(m_config.audioEncoder))
+        c->bit_rate = int64_t(m_config.audioSettings.bitrateKbps) * 1000;
+    if (m_fmt->oformat->flags & AVFMT_GLOBALHEADER)
+        c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+    int r = avcodec_open2(c, codec, nullptr);
+    if (r < 0) {
+        error = "cannot open the audio encoder: " + avErrorText(r);
+        return false;
+    }
+    AVChannelLayout in{};
+    av_channel_layout_default(&in, m_config.channels);
+    SwrContext *swr = nullptr;
+    r = swr_alloc_set_opts2(&swr, &c->ch_layout, c->sample_fmt, c->sample_rate, &in,
+                            AV_SAMPLE_FMT_S16, m_config.sampleRate, 0, nullptr);
+    av_channel_layout_uninit(&in);
+    if (r < 0 || swr_init(swr) < 0) {
+        swr_free(&swr);
+        error = "cannot set up the sound conversion";
+        return false;
+    }
+    m_swr.reset(swr);
+    m_audioFifo = av_audio_fifo_alloc(c->sample_fmt, c->ch_layout.nb_channels, rate);
+    m_aframe.reset(av_frame_alloc());
+    m_aframe->format = c->sample_fmt;
+    av_channel_layout_copy(&m_aframe->ch_layout, &c->ch_layout);
+    m_aframe->sample_rate = rate;
+    m_aframe->nb_samples = c->frame_size > 0 ? c->frame_size : 1024;
+    if (av_frame_get_buffer(m_aframe.get(), 0) < 0) {
+        error = "out of memory";
+        return false;
+    }
+    m_ast = avformat_new_stream(m_fmt.get(), nullptr);
+    avcodec_parameters_from_context(m_ast->codecpar, c);
+    m_ast->time_base = c->time_base;
+    return true;
+}
+
+bool MediaWriter::drain(AVCodecContext *ctx, AVStream *st, bool flushing) {
+    for (;;) {
+        int r = avcodec_receive_packet(ctx, m_pkt.get());
+        if (r == AVERROR(EAGAIN) || r == AVERROR_EOF)
+            return true;
+        if (r < 0)
+            return fail("encoding failed", r);
+        av_packet_rescale_ts(m_pkt.get(), ctx->time_base, st->time_base);
+        m_pkt->stream_index = st->index;
+        r = av_interleaved_write_frame(m_fmt.get(), m_pkt.get());
+        if (r < 0 || m_fmt->pb->error < 0)
+            return fail("writing the file failed", r < 0 ? r : m_fmt->pb->error);
+    }
+    (void)flushing;
+}
+
+bool MediaWriter::writeVideo(AVFrame *frame) {
+    if (m_failed || !m_venc)
+        return false;
+    int r = avcodec_send_frame(m_venc.get(), frame);
+    if (r < 0)
+        return fail("encoding failed", r);
+    ++m_videoFrames;
+    return drain(m_venc.get(), m_vst, false);
+}
+
+bool MediaWriter::encodeAudioFrame(bool last) {
+    AVCodecContext *c = m_aenc.get();
+    const int want = m_aframe->nb_samples;
+    const int have = av_audio_fifo_size(m_audioFifo);
+    if (have <= 0 || (!last && have < want))
+        return true;
+    if (av_frame_make_writable(m_aframe.get()) < 0)
+        return fail("out of memory", 0);
+    const int n = std::min(have, want);
+    av_audio_fifo_read(m_audioFifo, reinterpret_cast<void **>(m_aframe->data), n);
+    int nb = n;
+    if (n < want) {
+        // the last frame: pad with silence unless the encoder takes a short one
+        if (c->codec->capabilities & AV_CODEC_CAP_SMALL_LAST_FRAME ||
+            c->codec->capabilities & AV_CODEC_CAP_VARIABLE_FRAME_SIZE)
+            nb = n;
+        else {
+            av_samples_set_silence(m_aframe->data, n, want - n, c->ch_layout.nb_channels,
+                                   c->sample_fmt);
+            nb = want;
+        }
+    }
+    const int keep = m_aframe->nb_samples;
+    m_aframe->nb_samples = nb;
+    m_aframe->pts = m_audioPts;
+    m_audioPts += nb;
+    int r = avcodec_send_frame(c, m_aframe.get());
+    m_aframe->nb_samples = keep;
+    if (r < 0)
+        return fail("sound encoding failed", r);
+    return drain(c, m_ast, false);
+}
+
+bool MediaWriter::writeAudio(const int16_t *samples, int frames) {
+    if (m_failed || !m_aenc)
+        return false;
+    AVCodecContext *c = m_aenc.get();
+    const int outMax = swr_get_out_samples(m_swr.get(), frames);
+    if (outMax <= 0)
+        return true;
+    uint8_t **out = nullptr;
+    if (av_samples_alloc_array_and_samples(&out, nullptr, c->ch_layout.nb_channels, outMax,
+                                           c->sample_fmt, 0) < 0)
+        return fail("out of memory", 0);
+    const uint8_t *in[1] = {reinterpret_cast<const uint8_t *>(samples)};
+    const int got = swr_convert(m_swr.get(), out, outMax, in, frames);
+    if (got > 0)
+        av_audio_fifo_write(m_audioFifo, reinterpret_cast<void **>(out), got);
+    av_freep(&out[0]);
+    av_freep(&out);
+    while (av_audio_fifo_size(m_audioFifo) >= m_aframe->nb_samples)
+        if (!encodeAudioFrame(false))
+            return false;
+    return true;
+}
+
+bool MediaWriter::flushIo() {
+    if (m_failed || !m_fmt || !m_fmt->pb)
+        return false;
+    avio_flush(m_fmt->pb);
+    if (m_fmt->pb->error < 0)
+        return fail("writing the file failed", m_fmt->pb->error);
+    m_lastGoodPos = avio_tell(m_fmt->pb);
+    return true;
+}
+
+bool MediaWriter::finish() {
+    if (m_closed)
+        return !m_failed;
+    if (!m_failed) {
+        if (m_venc) {
+            avcodec_send_frame(m_venc.get(), nullptr);
+            drain(m_venc.get(), m_vst, true);
+        }
+        if (m_aenc && !m_failed) {
+            encodeAudioFrame(true);
+            avcodec_send_frame(m_aenc.get(), nullptr);
+            drain(m_aenc.get(), m_ast, true);
+        }
+    }
+    if (!m_failed) {
+        int r = av_write_trailer(m_fmt.get());
+        if (r < 0 || m_fmt->pb->error < 0)
+            fail("finishing the file failed", r < 0 ? r : m_fmt->pb->error);
+        else
+            flushIo();
+    }
+    if (m_fmt->pb)
+        avio_closep(&m_fmt->pb);
+    m_fmt.reset();
+    m_closed = true;
+    return !m_failed;
+}
+
+void MediaWriter::abandon() {
+    if (m_closed)
+        return;
+    if (m_fmt && m_fmt->pb)
+        avio_closep(&m_fmt->pb);
+    m_fmt.reset();
+    m_closed = true;
+}

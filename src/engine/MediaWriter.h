@@ -1,0 +1,86 @@
+#pragma once
+
+#include "EncoderSettings.h"
+#include "FfmpegPtr.h"
+
+#include <QString>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct AVAudioFifo;
+
+// The encoders and the muxer of one recording file.
+// Thread contract: open() on the control thread before the pipeline threads start; everything
+// else on the encoder/muxer thread only (the pipeline hands frames and sound there).
+class MediaWriter {
+public:
+    struct Config {
+        QString path;
+        const char *container = "avi"; // "avi" or "asf"
+        QString videoEncoder;
+        VideoEncoderSettings video;
+        int width = 0, height = 0;
+        AVRational frameRate{20, 1};
+        bool audio = false;
+        QString audioEncoder;
+        AudioEncoderSettings audioSettings;
+        int sampleRate = 44100, channels = 2;
+    };
+
+    MediaWriter() = default;
+    ~MediaWriter();
+    MediaWriter(const MediaWriter &) = delete;
+    MediaWriter &operator=(const MediaWriter &) = delete;
+
+    // Opens the encoders and the file and writes the header. On failure nothing is left on disk
+    // and `error` says why.
+    bool open(const Config &config, std::string &error);
+
+    // The encoder's input: pixel format and colour tagging that the conversion must produce.
+    AVPixelFormat pixelFormat() const { return m_pixFmt; }
+    bool fullRange() const { return m_fullRange; }
+    // Raw RGB in AVI is stored bottom-up: the converter writes the rows flipped.
+    bool flipRows() const { return m_flipRows; }
+    const Config &config() const { return m_config; }
+
+    // A frame whose pts counts frames (time base 1 / frame rate). False once writing failed.
+    bool writeVideo(AVFrame *frame);
+    // Interleaved S16 samples continuing the track; encoded in the encoder's frame size.
+    bool writeAudio(const int16_t *samples, int frames);
+    // Hands what was muxed to the kernel; remembers the end of complete data (lastGoodPos).
+    bool flushIo();
+    // Drains the encoders, writes the trailer and closes the file. False on a write error.
+    bool finish();
+    // Closes without finishing after a write error (the file is then repaired by the caller).
+    void abandon();
+
+    bool failed() const { return m_failed; }
+    const std::string &error() const { return m_error; }
+    int64_t lastGoodPos() const { return m_lastGoodPos; }
+    int64_t videoFramesWritten() const { return m_videoFrames; }
+    int64_t audioSamplesWritten() const { return m_audioPts; }
+
+private:
+    bool openVideo(std::string &error);
+    bool openAudio(std::string &error);
+    bool drain(AVCodecContext *ctx, AVStream *st, bool flushing);
+    bool encodeAudioFrame(bool last);
+    bool fail(const std::string &what, int err);
+
+    Config m_config;
+    AvOutputPtr m_fmt;
+    AvCodecContextPtr m_venc, m_aenc;
+    AVStream *m_vst = nullptr, *m_ast = nullptr;
+    AvPacketPtr m_pkt;
+    AvFramePtr m_aframe;
+    SwrPtr m_swr;
+    AVAudioFifo *m_audioFifo = nullptr; // converted samples waiting for a whole encoder frame
+    int64_t m_audioPts = 0;
+    int64_t m_videoFrames = 0;
+    AVPixelFormat m_pixFmt = AV_PIX_FMT_YUV420P;
+    bool m_fullRange = false, m_flipRows = false;
+    bool m_headerWritten = false, m_failed = false, m_closed = false;
+    std::string m_error;
+    int64_t m_lastGoodPos = 0;
+};

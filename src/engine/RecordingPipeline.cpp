@@ -1,0 +1,313 @@
+#include "RecordingPipeline.h"
+#include "ColorConverter.h"
+#include "FrameTiming.h"
+#include "RecordingJournal.h"
+#include "RecordingRecovery.h"
+
+#include <QFile>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+// Sound waiting for the encoder thread is capped (seconds); past that, encoding has stalled
+// and the oldest block would only grow memory.
+constexpr int kMaxPendingSoundSeconds = 10;
+// The file is handed to the kernel at least this often (a crash loses at most this much).
+constexpr auto kFlushInterval = std::chrono::milliseconds(1000);
+} // namespace
+
+RecordingPipeline::RecordingPipeline() = default;
+
+RecordingPipeline::~RecordingPipeline() {
+    stop();
+}
+
+bool RecordingPipeline::start(Config config, QString &error) {
+    m_cfg = std::move(config);
+    m_grabber = std::make_unique<ScreenFrameGrabber>(m_cfg.display.empty() ? nullptr
+                                                                           : m_cfg.display.c_str());
+    if (!m_grabber->isOpen()) {
+        error = QString::fromStdString("screen: " + m_grabber->error());
+        return false;
+    }
+    if (!m_grabber->GetScreenMediaType(m_cfg.grab, m_type)) {
+        error = QStringLiteral("screen: no usable frame size");
+        return false;
+    }
+    for (const auto &o : m_cfg.overlays) {
+        if (!o.enabled)
+            continue;
+        PreparedOverlay p;
+        QString why;
+        if (p.prepare(o, &why))
+            m_overlays.push_back(std::move(p));
+        else
+            std::fprintf(stderr, "capturo engine: %s\n", qPrintable(why));
+    }
+    const FrameGrid grid = FrameGrid::forRate(m_cfg.frameRate);
+    MediaWriter::Config &w = m_cfg.writer;
+    w.width = m_type.width;
+    w.height = m_type.height;
+    w.frameRate = AVRational{int(grid.num), int(grid.den)};
+    if (m_cfg.audio) {
+        const RecordingAudio::Format f = m_cfg.audio->format();
+        w.audio = true;
+        w.sampleRate = f.sampleRate;
+        w.channels = f.channels;
+        m_channels = f.channels;
+    } else {
+        w.audio = false;
+    }
+    // A write past a file-size limit must end the recording, not the program.
+    std::signal(SIGXFSZ, SIG_IGN);
+    std::string why;
+    if (!m_writer.open(w, why)) {
+        error = QString::fromStdString(why);
+        return false;
+    }
+    RecordingJournal::mark(w.path, m_cfg.recoveryFolder);
+
+    m_ready = BoundedRing<AVFrame *>(size_t(std::max(2, m_cfg.queueFrames)));
+    for (int i = 0; i < std::max(2, m_cfg.queueFrames); ++i) {
+        AvFramePtr f(av_frame_alloc());
+        f->format = m_writer.pixelFormat();
+        f->width = m_type.width;
+        f->height = m_type.height;
+        f->color_range = m_writer.fullRange() ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
+        f->colorspace = AVCOL_SPC_SMPTE170M;
+        if (av_frame_get_buffer(f.get(), 0) < 0) {
+            error = QStringLiteral("out of memory");
+            m_writer.abandon();
+            QFile::remove(w.path);
+            RecordingJournal::clear(w.path, m_cfg.recoveryFolder);
+            return false;
+        }
+        m_free.push_back(f.get());
+        m_frames.push_back(std::move(f));
+    }
+
+    m_clock.start();
+    if (m_cfg.audio) {
+        const bool ok = m_cfg.audio->start(
+            m_clock, [this](const int16_t *s, int n) { deliverAudio(s, n); },
+            [this](const QString &reason) {
+                if (m_cfg.onAudioLost)
+                    m_cfg.onAudioLost(reason);
+            });
+        if (!ok) {
+            std::fprintf(stderr, "capturo engine: the sound source did not start\n");
+            m_cfg.audio.reset();
+        }
+    }
+    m_running = true;
+    m_encoder = std::jthread([this](std::stop_token st) { encodeLoop(st); });
+    m_stream = std::jthread([this](std::stop_token st) { streamLoop(st); });
+    return true;
+}
+
+void RecordingPipeline::pause() {
+    {
+        std::lock_guard lk(m_pmx);
+        m_clock.pause();
+    }
+    m_pcv.notify_all();
+}
+
+void RecordingPipeline::resume() {
+    {
+        std::lock_guard lk(m_pmx);
+        m_clock.resume();
+    }
+    m_pcv.notify_all();
+}
+
+AVFrame *RecordingPipeline::acquireFrame() {
+    std::lock_guard lk(m_qmx);
+    if (m_free.empty())
+        return nullptr;
+    AVFrame *f = m_free.back();
+    m_free.pop_back();
+    return f;
+}
+
+void RecordingPipeline::releaseFrame(AVFrame *f) {
+    // The encoder has let go of its reference once send/receive returned; should a codec still
+    // hold one, the frame gets fresh buffers rather than being written under it.
+    if (!av_frame_is_writable(f) && av_frame_make_writable(f) < 0)
+        std::fprintf(stderr, "capturo engine: out of memory for a frame\n");
+    std::lock_guard lk(m_qmx);
+    m_free.push_back(f);
+}
+
+void RecordingPipeline::streamLoop(std::stop_token st) {
+    const FrameGrid grid = FrameGrid::forRate(m_cfg.frameRate);
+    ColorConverter conv;
+    if (!conv.init(m_type.width, m_type.height, m_writer.pixelFormat(), m_writer.fullRange(),
+                   m_writer.flipRows())) {
+        std::fprintf(stderr, "capturo engine: no colour conversion to the encoder's format\n");
+        return;
+    }
+    int64_t next = 0; // the next grid slot to fill
+    while (!st.stop_requested()) {
+        if (m_clock.isPaused()) {
+            std::unique_lock lk(m_pmx);
+            m_pcv.wait(lk, st, [&] { return !m_clock.isPaused(); });
+            continue;
+        }
+        const int64_t media = m_clock.mediaNowUs();
+        const int64_t due = grid.slotStartUs(next);
+        if (media < due) {
+            // sleep until the grid point (not a polling interval: no drift accumulates)
+            const auto wake = std::chrono::steady_clock::time_point(
+                std::chrono::microseconds(RecordingClock::steadyNowUs() + (due - media)));
+            std::unique_lock lk(m_pmx);
+            m_pcv.wait_until(lk, st, wake, [&] { return m_clock.isPaused(); });
+            continue;
+        }
+        const int64_t stamp = RecordingClock::steadyNowUs();
+        uint8_t *px = m_grabber->grab();
+        // The one place where a frame gets its pts: the grid slot of its capture moment.
+        int64_t pts = grid.slotAt(m_clock.mediaTimeUs(stamp));
+        if (pts < next)
+            pts = next;
+        if (pts > next)
+            m_skipped += pts - next; // slots that passed while this thread was late
+        next = pts + 1;
+        if (!px)
+            continue;
+        AVFrame *f = acquireFrame();
+        if (!f) {
+            ++m_skipped; // encoding lags: skip this slot, memory stays bounded
+            if (!m_warnedSkip) {
+                m_warnedSkip = true;
+                std::fprintf(stderr,
+                             "capturo engine: encoding lags behind %g fps, skipping "
+                             "frames (counted; the file keeps true speed)\n",
+                             m_cfg.frameRate);
+            }
+            continue;
+        }
+        for (const PreparedOverlay &o : m_overlays)
+            o.blend(px, m_type.width, m_type.height, m_type.stride);
+        conv.convert(px, m_type.stride, f);
+        f->pts = pts;
+        {
+            std::lock_guard lk(m_qmx);
+            m_ready.push(f);
+        }
+        m_qcv.notify_one();
+    }
+}
+
+void RecordingPipeline::deliverAudio(const int16_t *samples, int frames) {
+    {
+        std::lock_guard lk(m_qmx);
+        if (m_failed || m_finishing)
+            return;
+        const size_t cap = size_t(kMaxPendingSoundSeconds) * m_cfg.writer.sampleRate * m_channels;
+        if (m_pcm.size() + size_t(frames) * m_channels > cap)
+            return;
+        m_pcm.insert(m_pcm.end(), samples, samples + size_t(frames) * m_channels);
+    }
+    m_qcv.notify_one();
+}
+
+void RecordingPipeline::encodeLoop(std::stop_token) {
+    using clock = std::chrono::steady_clock;
+    auto deadline = clock::now() + kFlushInterval;
+    std::vector<int16_t> pcm;
+    for (;;) {
+        AVFrame *f = nullptr;
+        bool finish = false;
+        {
+            std::unique_lock lk(m_qmx);
+            m_qcv.wait_until(lk, deadline,
+                             [&] { return !m_ready.empty() || !m_pcm.empty() || m_finishing; });
+            if (!m_ready.empty())
+                f = m_ready.pop();
+            pcm.swap(m_pcm);
+            finish = m_finishing && !f && m_ready.empty() && pcm.empty();
+        }
+        bool ok = true;
+        if (!pcm.empty()) {
+            ok = m_writer.writeAudio(pcm.data(), int(pcm.size() / m_channels));
+            pcm.clear();
+        }
+        if (f) {
+            if (ok && m_writer.writeVideo(f))
+                ++m_written;
+            else
+                ok = false;
+            releaseFrame(f);
+        }
+        if (ok && clock::now() >= deadline) {
+            ok = m_writer.flushIo();
+            deadline = clock::now() + kFlushInterval;
+        }
+        if (!ok || m_writer.failed()) {
+            finishAfterError(m_writer.error());
+            return;
+        }
+        if (finish)
+            break;
+    }
+    if (m_writer.finish())
+        m_finalised = true;
+    else
+        finishAfterError(m_writer.error());
+}
+
+void RecordingPipeline::finishAfterError(const std::string &reason) {
+    {
+        std::lock_guard lk(m_qmx);
+        m_failed = true;
+        m_pcm.clear();
+        while (!m_ready.empty())
+            m_free.push_back(m_ready.pop());
+    }
+    m_stream.request_stop();
+    m_pcv.notify_all();
+    const QString path = m_cfg.writer.path;
+    const int64_t good = m_writer.lastGoodPos();
+    m_writer.abandon();
+    // Cut what follows the last complete data (a write cut short), then make the file whole:
+    // remuxed and indexed when there is room, else left as a playable unindexed file.
+    if (good > 0 && ::truncate(QFile::encodeName(path).constData(), good) != 0)
+        std::perror("capturo engine: truncate");
+    QString detail;
+    if (repairRecordingFile(path, &detail))
+        RecordingJournal::clear(path, m_cfg.recoveryFolder);
+    else
+        std::fprintf(stderr,
+                     "capturo engine: %s kept as written (%s); it is repaired at the "
+                     "next start\n",
+                     qPrintable(path), qPrintable(detail));
+    m_finalised = true;
+    if (m_cfg.onError)
+        m_cfg.onError(path, QString::fromStdString(reason));
+}
+
+bool RecordingPipeline::stop() {
+    if (!m_running.exchange(false))
+        return m_finalised;
+    m_stream.request_stop();
+    m_pcv.notify_all();
+    if (m_stream.joinable())
+        m_stream.join();
+    if (m_cfg.audio)
+        m_cfg.audio->stop();
+    {
+        std::lock_guard lk(m_qmx);
+        m_finishing = true;
+    }
+    m_qcv.notify_all();
+    if (m_encoder.joinable())
+        m_encoder.join();
+    if (!m_failed)
+        RecordingJournal::clear(m_cfg.writer.path, m_cfg.recoveryFolder);
+    m_grabber.reset();
+    return m_finalised;
+}

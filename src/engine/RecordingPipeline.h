@@ -1,0 +1,97 @@
+#pragma once
+
+#include "BoundedQueue.h"
+#include "ImageOverlay.h"
+#include "MediaWriter.h"
+#include "RecordingAudio.h"
+#include "RecordingClock.h"
+#include "ScreenFrameGrabber.h"
+
+#include <QString>
+#include <atomic>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stop_token>
+#include <thread>
+#include <vector>
+
+// One recording: capture -> encode -> mux, one thread per stage.
+//  - stream thread: paces the constant-rate grid from the recording clock, grabs the screen,
+//    lays the overlays over the frame and converts it into a pooled encoder frame;
+//  - encoder/muxer thread: behind a bounded queue, encodes video and sound and writes the file,
+//    handing it to the kernel at least every second;
+//  - sound thread (the RecordingAudio's own): hands blocks to the encoder thread.
+// When the pool is empty (encoding lags) the stream thread skips the grid slot: memory stays
+// bounded, the skip is counted, and the file still plays at true speed (pts are grid slots).
+// Thread contract: start/pause/resume/stop on the control (UI) thread; counters from any thread.
+class RecordingPipeline {
+public:
+    struct Config {
+        std::string display; // X display name, empty: $DISPLAY
+        ScreenGrabSettings grab;
+        double frameRate = 20;
+        MediaWriter::Config writer; // width/height are filled in from the negotiated size
+        std::vector<ImageOverlaySettings> overlays;
+        std::unique_ptr<RecordingAudio> audio;
+        QString recoveryFolder;
+        int queueFrames = 6;
+        // Called on the encoder thread after a write error ended the recording and the file
+        // was made playable; the receiver queues it to the UI thread.
+        std::function<void(const QString &file, const QString &reason)> onError;
+        std::function<void(const QString &reason)> onAudioLost;
+    };
+
+    RecordingPipeline();
+    ~RecordingPipeline();
+
+    // True once the file is open and the threads run; otherwise `error` says why and no file
+    // is left behind.
+    bool start(Config config, QString &error);
+    void pause();
+    void resume();
+    // Joins the threads and finishes the file. True when the file is complete and closed.
+    bool stop();
+
+    int width() const { return m_type.width; }
+    int height() const { return m_type.height; }
+    int64_t framesSkipped() const { return m_skipped.load(); }
+    int64_t framesWritten() const { return m_written.load(); }
+    bool failed() const { return m_failed.load(); }
+    const RecordingClock &clock() const { return m_clock; }
+
+private:
+    void streamLoop(std::stop_token st);
+    void encodeLoop(std::stop_token st);
+    void deliverAudio(const int16_t *samples, int frames);
+    void finishAfterError(const std::string &reason);
+    AVFrame *acquireFrame();
+    void releaseFrame(AVFrame *f);
+
+    Config m_cfg;
+    std::unique_ptr<ScreenFrameGrabber> m_grabber;
+    ScreenMediaType m_type;
+    MediaWriter m_writer;
+    std::vector<PreparedOverlay> m_overlays;
+    RecordingClock m_clock;
+    int m_channels = 2;
+
+    // the queue: frames and sound blocks for the encoder thread, under one mutex
+    std::mutex m_qmx;
+    std::condition_variable m_qcv;
+    std::vector<AVFrame *> m_free;  // the pool of encoder frames
+    BoundedRing<AVFrame *> m_ready; // converted frames in pts order, at most the pool's size
+    std::vector<int16_t> m_pcm;     // sound not yet taken by the encoder thread
+    bool m_finishing = false;
+    std::vector<AvFramePtr> m_frames;
+
+    // pacing: the stream thread sleeps until the next grid point or a pause/resume
+    std::mutex m_pmx;
+    std::condition_variable_any m_pcv;
+
+    std::atomic<int64_t> m_skipped{0}, m_written{0};
+    std::atomic<bool> m_failed{false}, m_finalised{false}, m_running{false};
+    bool m_warnedSkip = false;
+    std::jthread m_stream, m_encoder;
+};

@@ -1,0 +1,53 @@
+#pragma once
+
+// Owning handles for PulseAudio objects. Private to the engine's sound code.
+// A context or stream may be released only with its main loop locked or stopped.
+
+#include <pulse/pulseaudio.h>
+
+#include <memory>
+
+struct PaLoopFree {
+    // Stops the loop's thread first, then frees it.
+    void operator()(pa_threaded_mainloop *loop) const { pa_threaded_mainloop_free(loop); }
+};
+struct PaContextFree {
+    void operator()(pa_context *context) const {
+        pa_context_set_state_callback(context, nullptr, nullptr);
+        pa_context_set_subscribe_callback(context, nullptr, nullptr);
+        pa_context_disconnect(context);
+        pa_context_unref(context);
+    }
+};
+struct PaStreamFree {
+    void operator()(pa_stream *stream) const {
+        pa_stream_set_state_callback(stream, nullptr, nullptr);
+        pa_stream_set_read_callback(stream, nullptr, nullptr);
+        pa_stream_set_overflow_callback(stream, nullptr, nullptr);
+        if (PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+            pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+    }
+};
+struct PaOperationFree {
+    void operator()(pa_operation *op) const { pa_operation_unref(op); }
+};
+
+using PaLoopPtr = std::unique_ptr<pa_threaded_mainloop, PaLoopFree>;
+using PaContextPtr = std::unique_ptr<pa_context, PaContextFree>;
+using PaStreamPtr = std::unique_ptr<pa_stream, PaStreamFree>;
+using PaOperationPtr = std::unique_ptr<pa_operation, PaOperationFree>;
+
+// Holds the threaded main loop's lock for a scope.
+class PaLoopLock {
+public:
+    explicit PaLoopLock(pa_threaded_mainloop *loop) : m_loop(loop) {
+        pa_threaded_mainloop_lock(m_loop);
+    }
+    ~PaLoopLock() { pa_threaded_mainloop_unlock(m_loop); }
+    PaLoopLock(const PaLoopLock &) = delete;
+    PaLoopLock &operator=(const PaLoopLock &) = delete;
+
+private:
+    pa_threaded_mainloop *m_loop;
+};

@@ -1,0 +1,198 @@
+#include "PulseRecordingAudio.h"
+
+#include <chrono>
+
+namespace {
+// Fragment the server hands us: short enough that a stamp is never far from its frames and the
+// muxer gets sound in small steps, long enough not to wake the thread needlessly.
+constexpr pa_usec_t kFragmentUs = 20000;
+// The silence thread's pace.
+constexpr auto kSilenceTick = std::chrono::milliseconds(20);
+// A source that sends nothing this long (suspended, stuck) gets silence in its place, up to
+// this far behind now, so that frames arriving late can still take their place.
+constexpr int64_t kStallUs = 500000;
+constexpr int64_t kStallLagUs = 250000;
+} // namespace
+
+PulseRecordingAudio::PulseRecordingAudio(std::string source, QString label, Format format,
+                                         Lost extraLost)
+    : m_source(std::move(source)), m_label(std::move(label)), m_format(format),
+      m_extraLost(std::move(extraLost)) {}
+
+PulseRecordingAudio::~PulseRecordingAudio() {
+    stop();
+}
+
+bool PulseRecordingAudio::start(const RecordingClock &clock, Deliver deliver, Lost lost) {
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_running || m_aligner)
+            return false; // one recording per object
+        m_clock = &clock;
+        m_deliver = std::move(deliver);
+        m_lost = std::move(lost);
+        m_aligner = std::make_unique<AudioAligner>(
+            clock, m_format.sampleRate, m_format.channels,
+            [this](const int16_t *samples, int frames) { m_deliver(samples, frames); });
+        m_running = true;
+    }
+    m_lastDataUs = RecordingClock::steadyNowUs();
+    QString why;
+    if (!openStream(why))
+        markLost(why);
+    m_silence = std::jthread([this](std::stop_token stop) { silenceLoop(stop); });
+    return true;
+}
+
+bool PulseRecordingAudio::openStream(QString &why) {
+    if (m_source.empty()) {
+        why = QStringLiteral("No sound input device is available; the recording has no sound.");
+        return false;
+    }
+    const QString gone =
+        QStringLiteral("The sound device \"%1\" is not available; the recording goes on "
+                       "without sound.")
+            .arg(m_label);
+    m_pulse = std::make_unique<PulseConnection>("Orvanta Capturo recording");
+    if (!m_pulse->ready()) {
+        why = gone;
+        return false;
+    }
+    m_pulse->onStateChange([this, gone](pa_context_state_t s) {
+        if (!PA_CONTEXT_IS_GOOD(s))
+            markLost(gone);
+    });
+
+    PaLoopLock lock(m_pulse->loop());
+    pa_sample_spec sampleSpec{PA_SAMPLE_S16LE, uint32_t(m_format.sampleRate),
+                              uint8_t(m_format.channels)};
+    pa_channel_map map;
+    pa_channel_map_init_extend(&map, sampleSpec.channels, PA_CHANNEL_MAP_DEFAULT);
+    m_stream.reset(pa_stream_new(m_pulse->context(), "Recording", &sampleSpec, &map));
+    if (!m_stream) {
+        why = gone;
+        return false;
+    }
+    pa_stream *s = m_stream.get();
+    pa_stream_set_state_callback(s, &PulseRecordingAudio::streamState, this);
+    pa_stream_set_read_callback(s, &PulseRecordingAudio::streamRead, this);
+    pa_buffer_attr attr;
+    attr.maxlength = uint32_t(-1);
+    attr.tlength = attr.prebuf = attr.minreq = uint32_t(-1);
+    attr.fragsize = uint32_t(pa_usec_to_bytes(kFragmentUs, &sampleSpec));
+    // DONT_MOVE: when the chosen source vanishes the server must not quietly record another one;
+    // the stream fails instead and the track goes on as silence.
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
+                                         PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_DONT_MOVE);
+    if (pa_stream_connect_record(s, m_source.c_str(), &attr, flags) < 0) {
+        why = gone;
+        return false;
+    }
+    m_pulse->waitLocked([s] {
+        const pa_stream_state_t st = pa_stream_get_state(s);
+        return st == PA_STREAM_READY || !PA_STREAM_IS_GOOD(st);
+    });
+    if (pa_stream_get_state(s) != PA_STREAM_READY) {
+        why = gone;
+        return false;
+    }
+    m_streamReady = true;
+    return true;
+}
+
+void PulseRecordingAudio::streamState(pa_stream *stream, void *self) {
+    auto *r = static_cast<PulseRecordingAudio *>(self);
+    if (r->m_streamReady && !PA_STREAM_IS_GOOD(pa_stream_get_state(stream)))
+        r->markLost(QStringLiteral("The sound device \"%1\" is no longer available; the "
+                                   "recording goes on without sound.")
+                        .arg(r->m_label));
+    pa_threaded_mainloop_signal(r->m_pulse->loop(), 0);
+}
+
+void PulseRecordingAudio::streamRead(pa_stream *, size_t, void *self) {
+    static_cast<PulseRecordingAudio *>(self)->readAvailable();
+}
+
+void PulseRecordingAudio::readAvailable() {
+    pa_stream *s = m_stream.get();
+    if (!s || pa_stream_get_state(s) != PA_STREAM_READY)
+        return;
+    const size_t frameBytes = size_t(2 * m_format.channels);
+    while (pa_stream_readable_size(s) > 0) {
+        const void *data = nullptr;
+        size_t bytes = 0;
+        if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0)
+            break;
+        // The latency of a record stream is the age of the oldest frame not yet read, which is
+        // the first frame of what peek just returned (for a monitor: when it was played).
+        const int64_t now = RecordingClock::steadyNowUs();
+        int64_t first = now;
+        pa_usec_t latency = 0;
+        int negative = 0;
+        if (pa_stream_get_latency(s, &latency, &negative) == 0)
+            first = negative ? now + int64_t(latency) : now - int64_t(latency);
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_running && !m_isLost)
+                m_aligner->push(first, static_cast<const int16_t *>(data), int(bytes / frameBytes));
+        }
+        m_lastDataUs = now;
+        pa_stream_drop(s);
+    }
+}
+
+void PulseRecordingAudio::markLost(const QString &reason) {
+    if (m_isLost.exchange(true))
+        return;
+    {
+        std::lock_guard lock(m_mutex);
+        if (!m_running)
+            return;
+        if (m_lost)
+            m_lost(reason);
+        if (m_extraLost)
+            m_extraLost(reason);
+    }
+    m_wake.notify_all();
+}
+
+void PulseRecordingAudio::silenceLoop(std::stop_token stop) {
+    std::unique_lock lock(m_mutex);
+    while (!stop.stop_requested()) {
+        m_wake.wait_for(lock, stop, kSilenceTick, [] { return false; });
+        if (stop.stop_requested() || !m_running)
+            break;
+        const int64_t now = RecordingClock::steadyNowUs();
+        if (m_isLost)
+            m_aligner->fillSilenceTo(now);
+        else if (now - m_lastDataUs > kStallUs)
+            m_aligner->fillSilenceTo(now - kStallLagUs);
+    }
+}
+
+void PulseRecordingAudio::stop() {
+    if (m_pulse && m_stream) {
+        PaLoopLock lock(m_pulse->loop());
+        readAvailable(); // what the server already holds still belongs to the track
+    }
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_running) {
+            // The track ends where the clock stands, so sound and picture end together.
+            m_aligner->fillSilenceTo(RecordingClock::steadyNowUs());
+            m_running = false;
+        }
+    }
+    m_wake.notify_all();
+    if (m_silence.joinable()) {
+        m_silence.request_stop();
+        m_silence.join();
+    }
+    if (m_pulse) {
+        {
+            PaLoopLock lock(m_pulse->loop());
+            m_stream.reset();
+        }
+        m_pulse.reset();
+    }
+}

@@ -1,0 +1,275 @@
+// End-to-end: record the test pattern through the engine (capturo-record) on the virtual
+// desktop and check the files by decoding them with FFmpeg's libraries.
+#include "EngineFixture.h"
+#include "TestPattern.h"
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+#include <xcb/xfixes.h>
+
+#include <filesystem>
+#include <memory>
+
+namespace fs = std::filesystem;
+using namespace EngineTest;
+
+namespace {
+// Mean colour of a size x size square at (x, y) of a BGR0 frame.
+TestPattern::Rgb meanAt(const uint8_t *px, int stride, int x, int y, int size = 6) {
+    int r = 0, g = 0, b = 0;
+    for (int j = 0; j < size; ++j)
+        for (int i = 0; i < size; ++i) {
+            const uint8_t *p = px + size_t(y + j) * stride + size_t(x + i) * 4;
+            b += p[0];
+            g += p[1];
+            r += p[2];
+        }
+    const int n = size * size;
+    return {r / n, g / n, b / n};
+}
+
+bool near(TestPattern::Rgb a, TestPattern::Rgb b, int tol) {
+    return std::abs(a.r - b.r) <= tol && std::abs(a.g - b.g) <= tol && std::abs(a.b - b.b) <= tol;
+}
+
+// Counts sampled block centres of a frame that show the pattern of the desktop block whose
+// top-left corner is (ox, oy); `samples` gets the number looked at.
+int matchingBlocks(const uint8_t *px, int stride, int w, int h, int ox, int oy, int tol,
+                   int &samples) {
+    int ok = 0;
+    samples = 0;
+    const int B = TestPattern::kBlock;
+    for (int by = (oy / B) * B; by < oy + h; by += B)
+        for (int bx = (ox / B) * B; bx < ox + w; bx += B) {
+            const int cx = bx + B / 2 - 3 - ox, cy = by + B / 2 - 3 - oy;
+            if (cx < 0 || cy < 0 || cx + 6 > w || cy + 6 > h)
+                continue;
+            ++samples;
+            if (near(meanAt(px, stride, cx, cy), TestPattern::at(bx + B / 2, by + B / 2), tol))
+                ++ok;
+        }
+    return ok;
+}
+} // namespace
+
+TEST_F(EngineRecording, CropRecordsTheBlockAtTheFrameRateWithItsPixels) {
+    ASSERT_EQ(record({"--out", path("a.avi"), "--crop", "103,53,640,480", "--fps", "20",
+                      "--seconds", "3", "--no-cursor"}),
+              0)
+        << m_log;
+    int worst = 1000, samples = 0;
+    const Decoded d = decode(path("a.avi"), [&](int i, const uint8_t *px, int stride) {
+        if (i % 10 != 5)
+            return;
+        const int ok = matchingBlocks(px, stride, 640, 480, 103, 53, 24, samples);
+        worst = std::min(worst, ok * 100 / std::max(1, samples));
+    });
+    EXPECT_EQ(d.videoCodec, "msmpeg4v2");
+    EXPECT_EQ(d.width, 640);
+    EXPECT_EQ(d.height, 480);
+    EXPECT_NEAR(d.frames, 60, 3);
+    EXPECT_EQ(d.errors, 0);
+    EXPECT_GT(samples, 250);
+    EXPECT_GE(worst, 98) << "share of pattern blocks decoded within tolerance";
+}
+
+TEST_F(EngineRecording, SizesRoundDownToMultiplesOfFourAndPastTheDesktopIsBlack) {
+    ASSERT_EQ(record({"--out", path("b.avi"), "--crop", "1700,900,333,250", "--fps", "10",
+                      "--seconds", "1", "--no-cursor"}),
+              0)
+        << m_log;
+    int blackOk = 0, blackSamples = 0, patternOk = 0, patternSamples = 0;
+    const Decoded d = decode(path("b.avi"), [&](int i, const uint8_t *px, int stride) {
+        if (i != 3)
+            return;
+        // desktop ends at x 1920, y 1080: frame columns >= 220 and rows >= 180 are outside
+        for (int y = 10; y < 240; y += 20)
+            for (int x = 230; x < 320; x += 20) {
+                ++blackSamples;
+                blackOk += near(meanAt(px, stride, x, y), {0, 0, 0}, 12);
+            }
+        for (int y = 190; y < 240; y += 20)
+            for (int x = 10; x < 200; x += 20) {
+                ++blackSamples;
+                blackOk += near(meanAt(px, stride, x, y), {0, 0, 0}, 12);
+            }
+        patternOk = matchingBlocks(px, stride, 220, 180, 1700, 900, 24, patternSamples);
+    });
+    EXPECT_EQ(d.width, 332);
+    EXPECT_EQ(d.height, 248);
+    EXPECT_EQ(d.errors, 0);
+    EXPECT_EQ(blackOk, blackSamples);
+    EXPECT_GT(patternSamples, 10);
+    EXPECT_GE(patternOk * 100 / std::max(1, patternSamples), 95);
+}
+
+TEST_F(EngineRecording, PausedSpanIsCutFromTheFile) {
+    ASSERT_EQ(record({"--out", path("p.avi"), "--crop", "0,0,320,240", "--fps", "20", "--seconds",
+                      "3", "--pause-at", "1", "--pause-for", "2", "--no-cursor"}),
+              0)
+        << m_log;
+    const Decoded d = decode(path("p.avi"));
+    EXPECT_EQ(d.errors, 0);
+    EXPECT_NEAR(d.frames, 60, 4) << "3 s recorded, 2 s paused";
+    EXPECT_NEAR(d.lastVideoTime, 3.0, 0.25);
+}
+
+TEST_F(EngineRecording, MovingTheCropMidRecordingShowsTheNewBlock) {
+    ASSERT_EQ(record({"--out", path("m.avi"), "--crop", "64,64,320,240", "--fps", "20", "--seconds",
+                      "3", "--move-at", "1.5", "--move-to", "800,500", "--no-cursor"}),
+              0)
+        << m_log;
+    int firstOk = 0, lastOk = 0, samples = 0, n = 0;
+    const Decoded d = decode(path("m.avi"), [&](int i, const uint8_t *px, int stride) {
+        if (i == 5)
+            firstOk = matchingBlocks(px, stride, 320, 240, 64, 64, 24, samples) * 100 / samples;
+        lastOk = matchingBlocks(px, stride, 320, 240, 800, 500, 24, samples) * 100 / samples;
+        ++n;
+    });
+    EXPECT_EQ(d.width, 320);
+    EXPECT_EQ(d.height, 240);
+    EXPECT_GE(firstOk, 95);
+    EXPECT_GE(lastOk, 95);
+}
+
+TEST_F(EngineRecording, PointerIsDrawnAtItsHotSpotOnlyWhenAsked) {
+    // the pointer's image and hot spot, as the X server has them
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
+    PatternDesktop::movePointer(400, 300);
+    xcb_xfixes_get_cursor_image_reply_t *cur =
+        xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr);
+    ASSERT_NE(cur, nullptr);
+    const int cw = cur->width, ch = cur->height;
+    std::vector<uint32_t> img(xcb_xfixes_get_cursor_image_cursor_image(cur),
+                              xcb_xfixes_get_cursor_image_cursor_image(cur) + cw * ch);
+    const int left = cur->x - cur->xhot - 103, top = cur->y - cur->yhot - 53;
+    free(cur);
+    xcb_disconnect(c);
+
+    // opaque pointer pixels that differ clearly from the pattern under them
+    auto check = [&](const std::string &file, int &asPointer, int &asPattern, int &n) {
+        asPointer = asPattern = n = 0;
+        decode(file, [&](int i, const uint8_t *px, int stride) {
+            if (i != 5)
+                return;
+            for (int y = 0; y < ch; ++y)
+                for (int x = 0; x < cw; ++x) {
+                    const uint32_t p = img[size_t(y) * cw + x];
+                    if ((p >> 24) != 255)
+                        continue;
+                    const TestPattern::Rgb want{int(p >> 16 & 255), int(p >> 8 & 255),
+                                                int(p & 255)};
+                    const TestPattern::Rgb under = TestPattern::at(left + 103 + x, top + 53 + y);
+                    if (near(want, under, 80))
+                        continue;
+                    const uint8_t *q = px + size_t(top + y) * stride + size_t(left + x) * 4;
+                    const TestPattern::Rgb got{q[2], q[1], q[0]};
+                    ++n;
+                    asPointer += near(got, want, 70);
+                    asPattern += near(got, under, 70);
+                }
+        });
+    };
+    ASSERT_EQ(record({"--out", path("on.avi"), "--crop", "103,53,640,480", "--fps", "10",
+                      "--seconds", "1", "--codec", "ffv1"}),
+              0)
+        << m_log;
+    ASSERT_EQ(record({"--out", path("off.avi"), "--crop", "103,53,640,480", "--fps", "10",
+                      "--seconds", "1", "--codec", "ffv1", "--no-cursor"}),
+              0)
+        << m_log;
+    PatternDesktop::movePointer(1700, 60);
+    int asPointer, asPattern, n;
+    check(path("on.avi"), asPointer, asPattern, n);
+    ASSERT_GT(n, 20);
+    EXPECT_GE(asPointer * 100 / n, 90) << "pointer pixels at pointer - hot spot";
+    check(path("off.avi"), asPointer, asPattern, n);
+    EXPECT_GE(asPattern * 100 / n, 95) << "no pointer when it is off";
+}
+
+// Every compressor in both containers: refused at start, or a file that decodes cleanly.
+TEST_F(EngineRecording, EveryCompressorInBothContainersDecodesOrIsRefused) {
+    const char *video[] = {"msmpeg4v2", "mpeg4", "mjpeg", "libx264",
+                           "wmv1",      "wmv2",  "ffv1",  "rawvideo"};
+    const char *audio[] = {"libmp3lame", "pcm_s16le", "wmav2", "ac3", "aac"};
+    int started = 0;
+    for (const char *ext : {"avi", "wmv"}) {
+        for (const char *v : video) {
+            const std::string file = path(std::string("v_") + v + "." + ext);
+            const int code = record({"--out", file, "--crop", "200,200,320,240", "--fps", "10",
+                                     "--seconds", "1", "--codec", v});
+            if (code == 2)
+                continue; // not in this FFmpeg build
+            if (code == 1) {
+                EXPECT_FALSE(fs::exists(file)) << v << "." << ext << ": refused but left a file";
+                continue;
+            }
+            ASSERT_EQ(code, 0) << v << "." << ext << "\n" << m_log;
+            ++started;
+            const Decoded d = decode(file);
+            EXPECT_EQ(d.errors, 0) << v << "." << ext;
+            EXPECT_NEAR(d.frames, 10, 3) << v << "." << ext;
+            EXPECT_EQ(d.width, 320) << v << "." << ext;
+        }
+        for (const char *a : audio) {
+            const std::string file = path(std::string("a_") + a + "." + ext);
+            const int code = record({"--out", file, "--crop", "200,200,320,240", "--fps", "10",
+                                     "--seconds", "2", "--tone", "--audio-codec", a});
+            if (code == 2)
+                continue;
+            if (code == 1) {
+                EXPECT_FALSE(fs::exists(file)) << a << "." << ext << ": refused but left a file";
+                continue;
+            }
+            ASSERT_EQ(code, 0) << a << "." << ext << "\n" << m_log;
+            ++started;
+            const Decoded d = decode(file);
+            EXPECT_EQ(d.errors, 0) << a << "." << ext;
+            EXPECT_FALSE(d.audioCodec.empty()) << a << "." << ext;
+            // the 1 kHz tone: 2000 zero crossings a second, for about 2 s
+            const double seconds = double(d.audioSamples) / std::max(1, d.audioSampleRate);
+            EXPECT_NEAR(seconds, 2.0, 0.3) << a << "." << ext;
+            EXPECT_NEAR(d.audioZeroCrossings / std::max(0.1, seconds), 2000, 100)
+                << a << "." << ext;
+        }
+    }
+    EXPECT_GE(started, 20);
+}
+
+TEST_F(EngineRecording, OverlayIsLaidOverEveryFrameWithWhiteAndAlphaLettingTheVideoThrough) {
+    // 64 x 32 picture: left half opaque red, right half white (the transparent colour)
+    const std::string png = path("overlay.ppm");
+    {
+        FILE *f = std::fopen(png.c_str(), "wb");
+        std::fprintf(f, "P6 64 32 255\n");
+        for (int y = 0; y < 32; ++y)
+            for (int x = 0; x < 64; ++x) {
+                const unsigned char px[3] = {255, uint8_t(x < 32 ? 0 : 255),
+                                             uint8_t(x < 32 ? 0 : 255)};
+                std::fwrite(px, 1, 3, f);
+            }
+        std::fclose(f);
+    }
+    ASSERT_EQ(record({"--out", path("o.avi"), "--crop", "0,0,320,240", "--fps", "10", "--seconds",
+                      "1", "--codec", "ffv1", "--no-cursor", "--overlay", png, "--overlay-left",
+                      "40", "--overlay-top", "20"}),
+              0)
+        << m_log;
+    int redOk = 0, throughOk = 0, frames = 0;
+    decode(path("o.avi"), [&](int, const uint8_t *px, int stride) {
+        ++frames;
+        redOk += near(meanAt(px, stride, 50, 30), {255, 0, 0}, 4);
+        throughOk += near(meanAt(px, stride, 80, 24, 4), TestPattern::at(81, 25), 4);
+    });
+    EXPECT_GT(frames, 5);
+    EXPECT_EQ(redOk, frames);
+    EXPECT_EQ(throughOk, frames);
+}
+
+int main(int argc, char **argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new PatternDesktop);
+    return RUN_ALL_TESTS();
+}

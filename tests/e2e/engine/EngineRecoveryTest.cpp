@@ -1,0 +1,98 @@
+// End-to-end: a recording is never lost. A full disk ends it with the event and a playable
+// file; SIGTERM finishes the file; after kill -9 the start-up repair makes it whole.
+#include "EngineFixture.h"
+
+#include <fstream>
+
+namespace fs = std::filesystem;
+using namespace EngineTest;
+
+namespace {
+std::vector<std::string> markersIn(const std::string &dir) {
+    std::vector<std::string> out;
+    for (const auto &e : fs::directory_iterator(dir))
+        if (e.path().filename().string().find(".capturo-unfinished") != std::string::npos)
+            out.push_back(e.path().string());
+    return out;
+}
+} // namespace
+
+TEST_F(EngineRecording, FullDiskEndsTheRecordingWithTheEventAndAPlayableFile) {
+    for (const char *ext : {"avi", "wmv"}) {
+        const std::string file = path(std::string("full.") + ext);
+        // 400 kB file-size limit: lossless video with sound reaches it within a few seconds
+        Child c = startRecord({"--out", file, "--crop", "0,0,640,480", "--fps", "20", "--seconds",
+                               "30", "--tone", "--codec", "ffv1"},
+                              400 * 1024);
+        const int code = c.wait(40);
+        const std::string log = c.output();
+        EXPECT_EQ(code, 3) << ext << ": the program lives and reports the error\n" << log;
+        EXPECT_NE(log.find("error: "), std::string::npos) << log;
+        ASSERT_TRUE(fs::exists(file)) << ext;
+        EXPECT_LE(fs::file_size(file), 400u * 1024) << ext;
+        const Decoded d = decode(file);
+        EXPECT_EQ(d.errors, 0) << ext;
+        EXPECT_GE(d.frames, 5) << ext << ": what was written before the disk filled";
+        EXPECT_FALSE(d.audioCodec.empty()) << ext;
+    }
+}
+
+TEST_F(EngineRecording, TerminationSignalsFinishTheFile) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        const std::string file = path("sig" + std::to_string(sig) + ".avi");
+        Child c = startRecord(
+            {"--out", file, "--crop", "0,0,320,240", "--fps", "20", "--seconds", "60", "--tone"});
+        ASSERT_TRUE(c.waitFor("recording", 20)) << c.output();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        kill(c.pid, sig);
+        EXPECT_EQ(c.wait(20), 0) << c.output();
+        const Decoded d = decode(file);
+        EXPECT_EQ(d.errors, 0);
+        EXPECT_NEAR(d.duration, 2.0, 0.5) << "an indexed file whose header knows its length";
+        EXPECT_NEAR(d.frames, 40, 8);
+        EXPECT_TRUE(markersIn(m_dir).empty());
+    }
+}
+
+TEST_F(EngineRecording, KilledRecordingIsRepairedAtTheNextStart) {
+    for (const char *ext : {"avi", "wmv"}) {
+        const std::string file = path(std::string("killed.") + ext);
+        const std::string recovery = path("recovery");
+        Child c = startRecord({"--out", file, "--crop", "0,0,640,480", "--fps", "20", "--seconds",
+                               "60", "--tone", "--recovery", recovery});
+        ASSERT_TRUE(c.waitFor("recording", 20)) << c.output();
+        const auto started = std::chrono::steady_clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(4500));
+        const double recorded =
+            std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        kill(c.pid, SIGKILL);
+        c.wait(10);
+        ASSERT_EQ(markersIn(recovery).size(), 1u) << ext << ": the unfinished file is noted";
+
+        Child repair = spawn({CAPTURO_RECORD_TOOL, "--repair", recovery}, path("repair.log"));
+        EXPECT_EQ(repair.wait(60), 0);
+        const std::string out = repair.output();
+        EXPECT_NE(out.find("repaired " + file), std::string::npos) << out;
+        EXPECT_TRUE(markersIn(recovery).empty());
+        const Decoded d = decode(file);
+        EXPECT_EQ(d.errors, 0) << ext;
+        EXPECT_GE(d.frames / 20.0, recorded - 2.0) << ext << ": at most 2 s lost";
+        EXPECT_GE(d.duration, recorded - 2.0) << ext << ": the repaired file knows its length";
+        EXPECT_FALSE(d.audioCodec.empty()) << ext;
+    }
+}
+
+TEST_F(EngineRecording, UnrepairableFileIsLeftUntouched) {
+    const std::string file = path("junk.avi"), recovery = path("recovery");
+    fs::create_directories(recovery);
+    {
+        std::ofstream(file) << "not a video at all";
+        std::ofstream(recovery + "/0123456789abcdef.capturo-unfinished") << file << "\n1 x\n";
+    }
+    Child repair = spawn({CAPTURO_RECORD_TOOL, "--repair", recovery}, path("repair.log"));
+    EXPECT_EQ(repair.wait(60), 0);
+    EXPECT_NE(repair.output().find("unrepairable " + file), std::string::npos) << repair.output();
+    std::ifstream in(file);
+    std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(content, "not a video at all");
+}

@@ -1,0 +1,104 @@
+// engine_pattern_window: maps an override-redirect window painting TestPattern at desktop
+// coordinates, for the engine's end-to-end tests and the benchmark.
+//   engine_pattern_window X Y W H [--animate FPS] [--move-pointer]
+// With --animate the pattern scrolls every frame (and the pointer circles with --move-pointer).
+// Prints "ready" once the window is mapped and painted. Ends on SIGTERM.
+#include "TestPattern.h"
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+static volatile sig_atomic_t g_stop = 0;
+
+int main(int argc, char **argv) {
+    if (argc < 5) {
+        std::fprintf(stderr, "usage: %s X Y W H [--animate FPS] [--move-pointer]\n", argv[0]);
+        return 2;
+    }
+    const int X = std::atoi(argv[1]), Y = std::atoi(argv[2]), W = std::atoi(argv[3]),
+              H = std::atoi(argv[4]);
+    double fps = 0;
+    bool movePointer = false;
+    for (int i = 5; i < argc; ++i) {
+        if (!std::strcmp(argv[i], "--animate") && i + 1 < argc)
+            fps = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--move-pointer"))
+            movePointer = true;
+    }
+    std::signal(SIGTERM, [](int) { g_stop = 1; });
+    std::signal(SIGINT, [](int) { g_stop = 1; });
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c))
+        return 1;
+    xcb_screen_t *s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const xcb_window_t win = xcb_generate_id(c);
+    const uint32_t values[] = {0, 1, XCB_EVENT_MASK_EXPOSURE};
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, win, s->root, int16_t(X), int16_t(Y), uint16_t(W),
+                      uint16_t(H), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, s->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, win, 0, nullptr);
+    xcb_map_window(c, win);
+    std::vector<uint32_t> img(size_t(W) * H);
+    // rows per PutImage request, within the server's request size
+    const uint32_t maxBytes = xcb_get_maximum_request_length(c) * 4u - 64;
+    const int band = std::max(1, int(maxBytes / (uint32_t(W) * 4)));
+    auto paint = [&](int phase) {
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x) {
+                const auto p = TestPattern::at(X + x, Y + y, phase);
+                img[size_t(y) * W + x] = uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | uint32_t(p.b);
+            }
+        for (int y = 0; y < H; y += band) {
+            const int h = std::min(band, H - y);
+            xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, win, gc, uint16_t(W), uint16_t(h), 0,
+                          int16_t(y), 0, s->root_depth, uint32_t(W) * h * 4,
+                          reinterpret_cast<const uint8_t *>(img.data() + size_t(y) * W));
+        }
+        xcb_flush(c);
+    };
+    paint(0);
+    free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // painted on the server
+    std::printf("ready\n");
+    std::fflush(stdout);
+    int frame = 0;
+    auto next = std::chrono::steady_clock::now();
+    while (!g_stop) {
+        if (fps > 0) {
+            next += std::chrono::microseconds(int64_t(1e6 / fps));
+            std::this_thread::sleep_until(next);
+            ++frame;
+            paint(frame * 4);
+            if (movePointer) {
+                const double a = frame * 0.1;
+                xcb_warp_pointer(c, XCB_NONE, s->root, 0, 0, 0, 0,
+                                 int16_t(X + W / 2 + std::cos(a) * W / 3),
+                                 int16_t(Y + H / 2 + std::sin(a) * H / 3));
+                xcb_flush(c);
+            }
+            while (xcb_generic_event_t *e = xcb_poll_for_event(c))
+                free(e);
+        } else {
+            // repaint on expose; poll so SIGTERM ends the loop
+            while (xcb_generic_event_t *e = xcb_poll_for_event(c)) {
+                if ((e->response_type & 0x7f) == XCB_EXPOSE)
+                    paint(0);
+                free(e);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        if (xcb_connection_has_error(c))
+            break;
+    }
+    xcb_disconnect(c);
+    return 0;
+}

@@ -1,0 +1,115 @@
+// Pure rules of the capture engine and its grabber: frame size, grid and pts, compressor
+// names, containers, the overlay's blending.
+#include "BoundedQueue.h"
+#include "CompressorTable.h"
+#include "FrameTiming.h"
+#include "ImageOverlay.h"
+#include "RecordingClock.h"
+#include "ScreenGeometry.h"
+
+#include <QImage>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+TEST(EngineRules, FrameSizeByCaseRoundedDownToMultiplesOfFour) {
+    const ScreenRect display{0, 0, 1920, 1080};
+    struct Case {
+        bool crop;
+        int cw, ch, rw, rh, w, h;
+    } cases[] = {
+        {true, 333, 250, 333, 250, 332, 248},  {true, 640, 480, 0, 0, 640, 480},
+        {false, 160, 120, 801, 603, 800, 600}, {false, 160, 120, 800, 0, 1920, 1080},
+        {false, 160, 120, 0, 0, 1920, 1080},   {true, 3, 2, 0, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        int w = -1, h = -1;
+        chooseFrameSize(c.crop, c.cw, c.ch, c.rw, c.rh, display, w, h);
+        EXPECT_EQ(w, c.w) << c.cw << "x" << c.ch;
+        EXPECT_EQ(h, c.h) << c.cw << "x" << c.ch;
+    }
+    EXPECT_EQ(roundHalfEven(2.5), 2);
+    EXPECT_EQ(roundHalfEven(3.5), 4);
+    const ScreenRect in = intersect({1700, 900, 332, 248}, display);
+    EXPECT_EQ(in.width, 220);
+    EXPECT_EQ(in.height, 180);
+    EXPECT_TRUE(intersect({2000, 0, 10, 10}, display).empty());
+}
+
+TEST(EngineRules, GridSlotsArePtsAndPausesAreGaps) {
+    const FrameGrid g = FrameGrid::forRate(20);
+    EXPECT_EQ(g.periodUs(), 50000);
+    EXPECT_EQ(g.slotAt(0), 0);
+    EXPECT_EQ(g.slotAt(49999), 0);
+    EXPECT_EQ(g.slotAt(50000), 1);
+    EXPECT_EQ(g.slotStartUs(3), 150000);
+    // a non-integral rate: every slot start maps back to its own slot
+    const FrameGrid ntsc = FrameGrid::forRate(29.97);
+    for (int64_t n = 0; n < 100000; n += 997)
+        EXPECT_EQ(ntsc.slotAt(ntsc.slotStartUs(n)), n);
+    // hours of recording do not overflow
+    EXPECT_EQ(g.slotAt(int64_t(10) * 3600 * 1000000), 720000);
+
+    RecordingClock rc;
+    rc.start(1000000);
+    rc.pause(3000000);
+    EXPECT_EQ(rc.mediaTimeUs(4000000), 2000000); // inside the pause: the pause point
+    rc.resume(5000000);
+    EXPECT_EQ(g.slotAt(rc.mediaTimeUs(5000000)), 40); // the 2 s pause is not in the pts
+}
+
+TEST(EngineRules, CompressorListsAndContainers) {
+    const auto video = availableVideoCompressors();
+    ASSERT_FALSE(video.empty());
+    EXPECT_STREQ(video[size_t(recommendedIndex(video))].displayName,
+                 "Microsoft MPEG-4 Video Codec V2");
+    const auto audio = availableAudioCompressors();
+    ASSERT_FALSE(audio.empty());
+    EXPECT_STREQ(audio[size_t(recommendedIndex(audio))].displayName, "LAME Audio Encoder");
+    const QStringList lines = compressorNames(video).split(QLatin1Char('\n'));
+    EXPECT_EQ(lines.size(), int(video.size()));
+    EXPECT_STREQ(containerForFileName(QStringLiteral("/x/Videoclip1.avi")), "avi");
+    EXPECT_STREQ(containerForFileName(QStringLiteral("/x/Videoclip1.WMV")), "asf");
+}
+
+TEST(EngineRules, BoundedRingNeverGrows) {
+    BoundedRing<int> r(3);
+    EXPECT_TRUE(r.push(1) && r.push(2) && r.push(3));
+    EXPECT_FALSE(r.push(4));
+    EXPECT_EQ(r.pop(), 1);
+    EXPECT_TRUE(r.push(4));
+    EXPECT_EQ(r.pop(), 2);
+    EXPECT_EQ(r.pop(), 3);
+    EXPECT_EQ(r.pop(), 4);
+    EXPECT_TRUE(r.empty());
+}
+
+TEST(EngineRules, OverlayKeysWhiteBlendsAlphaAndClipsAtTheFrame) {
+    QTemporaryDir dir;
+    QImage img(4, 1, QImage::Format_ARGB32);
+    img.setPixel(0, 0, qRgba(255, 0, 0, 255));     // opaque red
+    img.setPixel(1, 0, qRgba(255, 255, 255, 255)); // white: the transparent colour
+    img.setPixel(2, 0, qRgba(0, 0, 255, 128));     // half blue
+    img.setPixel(3, 0, qRgba(0, 255, 0, 0));       // transparent
+    const QString file = dir.filePath(QStringLiteral("o.png"));
+    ASSERT_TRUE(img.save(file));
+    ImageOverlaySettings s;
+    s.enabled = s.useTransparentColor = s.alphaBlend = true;
+    s.transparentColor = 0xFFFFFF;
+    s.file = file;
+    s.left = 1;
+    PreparedOverlay o;
+    ASSERT_TRUE(o.prepare(s));
+    uint8_t frame[4 * 4]; // 4 x 1 BGR0, grey 100; the overlay's last column falls outside
+    for (uint8_t &b : frame)
+        b = 100;
+    o.blend(frame, 4, 1, 16);
+    const uint8_t *p = frame;
+    EXPECT_EQ(p[0], 100);                                    // left of the overlay
+    EXPECT_TRUE(p[4] == 0 && p[5] == 0 && p[6] == 255);      // red
+    EXPECT_TRUE(p[8] == 100 && p[9] == 100 && p[10] == 100); // white let through
+    EXPECT_NEAR(p[12], 128 + 100 * 127 / 255, 2);            // blue half over grey
+    EXPECT_NEAR(p[14], 100 * 127 / 255, 2);
+    s.alphaBlendValue = 255; // fully transparent picture
+    ASSERT_TRUE(o.prepare(s));
+    EXPECT_TRUE(o.empty());
+}
