@@ -188,7 +188,6 @@ void RecordingController::Record() {
         setEnabled(a, false);
     m_recent.SetMostRecentFile(m_recordingFile);
     m_tools.BeginRecording();
-    m_stopBar.RecordingLook();
     m_stopBar.ShowUnder(m_tools.geometry());
     setEnabled(m_a.trayRecord, false);
     setEnabled(m_a.trayPause, true);
@@ -272,6 +271,9 @@ void RecordingController::Stop() {
     m_clock.stop();
     m_tools.EndRecording();
     m_stopBar.HideBar();
+    // A bar hidden in its paused look would come back pressed with "Resume" at the next Record.
+    if (m_status.paused())
+        m_stopBar.RecordingLook();
     setEnabled(m_a.scheduleMenu, true);
     setEnabled(m_a.hotKeyMenu, true);
     m_status.stop();
