@@ -245,4 +245,51 @@ TEST_F(RecordingEndToEnd, EngineErrorStopsKeepsTheFileAndNamesItAndTheReason) {
     EXPECT_TRUE(probeRecording(file).opened);
 }
 
+TEST_F(RecordingEndToEnd, RecorderModeRecordFromItsButtonAndStopFromTheBarEndsIt) {
+    h->tools->hide();
+    QString file;
+    QObject::connect(h->controller.get(), &RecordingController::recordingStarted,
+                     [&](const QString &f) {
+                         file = f;
+                         QTimer::singleShot(1500, [&] { clickBarButton(barButton("StopButton")); });
+                     });
+    QTimer::singleShot(800, [&] {
+        QWidget *record = h->tools->findChild<QWidget *>("ToolButton1");
+        clickAt(xGeometry(h->tools->winId()).topLeft() +
+                record->mapTo(h->tools.get(), record->rect().center()));
+    });
+    QTimer failsafe;
+    failsafe.setSingleShot(true);
+    QObject::connect(&failsafe, &QTimer::timeout, [&] { h->tools->close(); });
+    failsafe.start(30000);
+    h->tools->RunRecorderMode();
+    EXPECT_TRUE(failsafe.isActive()) << "recorder mode did not end by Stop";
+    EXPECT_FALSE(h->tools->isVisible());
+    EXPECT_EQ(h->mainWindowShown, 1);
+    EXPECT_EQ(h->controller->state(), RecordingController::State::Idle);
+    ASSERT_FALSE(file.isEmpty()) << boxes.texts.join("|").toStdString();
+    RecordingVideoInfo info;
+    EXPECT_EQ(framesWithForeignPixels(file, info), 0) << "of " << info.frames << " frames";
+    EXPECT_EQ(info.width, 640);
+    EXPECT_EQ(info.height, 480);
+}
+
+TEST_F(RecordingEndToEnd, StopWhilePausedLeavesTheBarReadyForTheNextRecording) {
+    h->record.trigger();
+    ASSERT_TRUE(h->controller->isRecordingInProgress()) << boxes.texts.join("|").toStdString();
+    const QString file = h->controller->recordingFile();
+    pump(1000);
+    h->pause.trigger();
+    pump(600);
+    h->stop.trigger();
+    EXPECT_TRUE(probeRecording(file).opened);
+    h->tools->show();
+    h->record.trigger();
+    ASSERT_TRUE(h->controller->isRecordingInProgress());
+    EXPECT_FALSE(barButton("PauseButton")->isChecked());
+    EXPECT_TRUE(barButton("PauseButton")->text().startsWith("Pause"));
+    EXPECT_EQ(h->pause.text(), "Pause");
+    h->stop.trigger();
+}
+
 } // namespace
