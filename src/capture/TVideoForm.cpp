@@ -112,8 +112,13 @@ TVideoForm::~TVideoForm() {
 void TVideoForm::setCommands(QAction *record, QAction *snapshot) {
     m_record = record;
     m_snapshot = snapshot;
-    m_panel->recordButton->setToolTip(record ? record->toolTip() : QString());
-    m_panel->imageButton->setToolTip(snapshot ? snapshot->toolTip() : QString());
+}
+
+void TVideoForm::SetRecordHint(const QString &text) {
+    m_panel->recordButton->setToolTip(text);
+}
+void TVideoForm::SetImageHint(const QString &text) {
+    m_panel->imageButton->setToolTip(text);
 }
 
 bool TVideoForm::recordAudio() const {

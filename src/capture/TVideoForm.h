@@ -32,6 +32,9 @@ public:
     // The hidden commands the "Record" and "Image" buttons perform (a click on a disabled
     // command does nothing).
     void setCommands(QAction *record, QAction *snapshot);
+    // The hot-key hints of the "Record" and "Image" buttons ("Start Record - Press <F9>").
+    void SetRecordHint(const QString &text);
+    void SetImageHint(const QString &text);
 
     // --- capture rectangle ---------------------------------------------------------------
     // Desktop rectangle inside the frame, from the window's bounds as X has them while shown.

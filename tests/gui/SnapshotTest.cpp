@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPainter>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 namespace {
@@ -127,6 +128,44 @@ TEST_F(Snapshot, UnwritableImageFolderIsReportedAndNothingIsRemembered) {
     EXPECT_EQ(boxes.texts.size(), 1);
     EXPECT_TRUE(h.controller->mostRecentFile().isEmpty());
     EXPECT_FALSE(tools.findChild<QWidget *>("ImagePanel")->isVisible());
+}
+
+} // namespace
+
+namespace {
+
+// Peak sample of what the desktop's default sink plays during `action` (16-bit, 0..32767).
+int peakPlayedDuring(const std::function<void()> &action) {
+    QProcess rec;
+    rec.start("parec", {"-d", "rec_sink.monitor", "--latency-msec=50", "--raw", "--format=s16le",
+                        "--channels=1", "--rate=22050"});
+    if (!rec.waitForStarted(3000))
+        return -1;
+    pump(300);
+    action();
+    pump(1500);
+    rec.terminate();
+    rec.waitForFinished(3000);
+    const QByteArray data = rec.readAllStandardOutput();
+    int peak = 0;
+    for (qsizetype i = 0; i + 1 < data.size(); i += 2)
+        peak =
+            std::max(peak, std::abs(int(int16_t(uint8_t(data[i]) | (uint8_t(data[i + 1]) << 8)))));
+    return peak;
+}
+
+TEST_F(Snapshot, CameraSoundPlaysOnlyWhenPlaySoundIsOn) {
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
+        GTEST_SKIP() << "no sound server on this desktop";
+    showToolsWithCaptureAt(QRect(200, 200, 400, 300));
+    h.dirs.configIni().writeString("Other", "PlaySound", "0");
+    const int quiet = peakPlayedDuring([&] { h.snapshot.trigger(); });
+    h.dirs.configIni().writeString("Other", "PlaySound", "1");
+    const int loud = peakPlayedDuring([&] { h.snapshot.trigger(); });
+    ASSERT_GE(quiet, 0) << "parec did not start";
+    EXPECT_LT(quiet, 300);
+    EXPECT_GT(loud, 3000);
+    EXPECT_TRUE(QFile::exists(h.dirs.imageDir() + "Snapshot2.jpg"));
 }
 
 } // namespace
