@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QWidget>
 #include <array>
+#include <functional>
 
 class QAction;
 class QCheckBox;
@@ -35,6 +36,9 @@ public:
     // The hot-key hints of the "Record" and "Image" buttons ("Start Record - Press <F9>").
     void SetRecordHint(const QString &text);
     void SetImageHint(const QString &text);
+    // How the snapshot link opens its file and "Open Image Folder" its folder (the program's
+    // link opener); by default the toolkit's desktop services.
+    void setLinkOpener(std::function<bool(const QString &)> open) { m_openLink = std::move(open); }
 
     // --- capture rectangle ---------------------------------------------------------------
     // Desktop rectangle inside the frame, from the window's bounds as X has them while shown.
@@ -127,4 +131,5 @@ private:
     bool m_recording = false;
     bool m_centreAtShow = false;
     bool m_toolbarHidden = false;
+    std::function<bool(const QString &)> m_openLink;
 };

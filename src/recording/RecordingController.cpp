@@ -83,6 +83,11 @@ RecordingController::RecordingController(const RecordingActions &actions, TVideo
 
 RecordingController::~RecordingController() = default;
 
+void RecordingController::setHooks(RecordingHooks hooks) {
+    m_hooks = std::move(hooks);
+    m_tools.setLinkOpener(m_hooks.openLink);
+}
+
 void RecordingController::setCaption(QAction *a, const QString &text) {
     if (a)
         a->setText(text);
@@ -322,5 +327,5 @@ QString RecordingController::TakeSnapshot() {
 }
 
 void RecordingController::OpenFolder() {
-    ::OpenFolder(m_recent, m_dirs);
+    ::OpenFolder(m_recent, m_dirs, m_hooks.openLink);
 }

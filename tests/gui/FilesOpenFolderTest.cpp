@@ -99,4 +99,24 @@ TEST_F(FilesOpenFolder, WithoutAFileManagerTheFilesFolderOpens) {
     EXPECT_EQ(localPath(opened().first()), QDir::cleanPath(h.dirs.imageDir()));
 }
 
+TEST_F(FilesOpenFolder, TheProgramsLinkOpenerIsUsedWhenGiven) {
+    QStringList asked;
+    RecordingHooks hooks;
+    hooks.openLink = [&](const QString &text) {
+        asked << text;
+        return true;
+    };
+    h.controller->setHooks(hooks);
+    h.controller->OpenFolder();
+    const QString file = snapshot();
+    ASSERT_FALSE(file.isEmpty());
+    QWidget *link = h.tools->findChild<QWidget *>("ImageTitle");
+    clickAt(xGeometry(h.tools->winId()).topLeft() +
+            link->mapTo(h.tools.get(), link->rect().center()));
+    ASSERT_TRUE(waitFor([&] { return asked.size() == 2; }));
+    EXPECT_EQ(asked, (QStringList{h.dirs.saveDir(), file}));
+    pump(200);
+    EXPECT_TRUE(opened().isEmpty());
+}
+
 } // namespace
