@@ -1,6 +1,7 @@
 // The Record Tools window on the test desktop, driven with xdotool and measured with xwininfo.
 #include "CaptureGeometry.h"
 #include "RecordingHarness.h"
+#include "X11ScreenCopy.h"
 
 #include <QLineEdit>
 #include <QMenu>
@@ -171,6 +172,60 @@ TEST_F(CaptureToolsWindow, DraggingTheTitleStripMovesTheWindow) {
     EXPECT_TRUE(waitFor([&] { return xGeometry(id()).topLeft() == QPoint(520, 380); }))
         << xGeometry(id()).x() << "," << xGeometry(id()).y();
     EXPECT_EQ(xGeometry(id()).size(), QSize(646, 486));
+}
+
+TEST_F(CaptureToolsWindow, SizeLockKeepsOnlyTheTopLeftCornerSquareAndFreezesTheFields) {
+    QWidget backdrop(nullptr, Qt::FramelessWindowHint);
+    backdrop.setGeometry(0, 0, 1200, 900);
+    QPalette p = backdrop.palette();
+    p.setColor(QPalette::Window, QColor(0, 0, 255));
+    backdrop.setPalette(p);
+    backdrop.setAutoFillBackground(true);
+    backdrop.show();
+    ASSERT_TRUE(waitFor([&] { return xGeometry(backdrop.winId()) == QRect(0, 0, 1200, 900); }));
+    showAt({100, 100});
+    const QRect win = xGeometry(id());
+    // Inside the frame, within the corner squares (8 pixels in from each corner).
+    const QPoint topLeft = win.topLeft() + QPoint(8, 8);
+    const QPoint others[] = {QPoint(win.right() - 8, win.top() + 8),
+                             QPoint(win.left() + 8, win.bottom() - 8),
+                             QPoint(win.right() - 8, win.bottom() - 8)};
+    // What the screen shows there: the frame's own pixels, or the blue desktop through it.
+    const auto showsDesktop = [](const QPoint &pt) {
+        return copyScreenBlock(QRect(pt, QSize(1, 1))).pixelColor(0, 0) == QColor(0, 0, 255);
+    };
+    EXPECT_FALSE(showsDesktop(topLeft));
+    for (const QPoint &pt : others)
+        EXPECT_FALSE(showsDesktop(pt));
+    auto *lock = button("SpeedButton3");
+    clickWidget(lock);
+    ASSERT_TRUE(waitFor([&] { return lock->isChecked(); }));
+    pump(300);
+    EXPECT_TRUE(tools.findChild<QLineEdit *>("Edit1")->isReadOnly());
+    EXPECT_FALSE(button("SpeedButton1")->isEnabled());
+    EXPECT_FALSE(showsDesktop(topLeft));
+    for (const QPoint &pt : others)
+        EXPECT_TRUE(showsDesktop(pt));
+    clickWidget(lock);
+    ASSERT_TRUE(waitFor([&] { return !lock->isChecked(); }));
+    pump(300);
+    for (const QPoint &pt : others)
+        EXPECT_FALSE(showsDesktop(pt));
+    EXPECT_FALSE(tools.findChild<QLineEdit *>("Edit1")->isReadOnly());
+}
+
+TEST_F(CaptureToolsWindow, RecordAudioBoxTellsTheMainWindowsSwitch) {
+    QList<bool> told;
+    QObject::connect(&tools, &TVideoForm::recordAudioClicked, [&](bool on) { told << on; });
+    tools.setRecordAudio(false);
+    showAt({100, 100});
+    clickWidget(tools.findChild<QWidget *>("AudioCaptureButton"));
+    ASSERT_TRUE(waitFor([&] { return !told.isEmpty(); }));
+    EXPECT_EQ(told, QList<bool>{true});
+    EXPECT_TRUE(tools.recordAudio());
+    tools.setRecordAudio(false); // the main window's switch changed: no echo back
+    pump(100);
+    EXPECT_EQ(told.size(), 1);
 }
 
 } // namespace
