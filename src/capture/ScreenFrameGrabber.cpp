@@ -169,7 +169,10 @@ ScreenFrameGrabber::ScreenFrameGrabber(const char *displayName) : d(std::make_un
     }
     // An absent extension's request closes the connection: ask for presence first.
     const xcb_query_extension_reply_t *e = xcb_get_extension_data(d->c, &xcb_shm_id);
+    // CAPTURO_NO_SHM=1 takes the path of a server without MIT-SHM (tests of the fallback)
     d->shm = e && e->present && std::getenv("CAPTURO_NO_SHM") == nullptr;
+    if (!d->shm)
+        std::fprintf(stderr, "capturo grabber: no MIT-SHM, using GetImage\n");
     e = xcb_get_extension_data(d->c, &xcb_xfixes_id);
     if (e && e->present) {
         Reply<xcb_xfixes_query_version_reply_t> v(

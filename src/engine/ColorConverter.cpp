@@ -1,4 +1,7 @@
 #include "ColorConverter.h"
+#include "Bgr0ToYuv420.h"
+
+#include <cstdlib>
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -10,7 +13,10 @@ bool ColorConverter::init(int width, int height, AVPixelFormat dst, bool fullRan
     m_dst = dst;
     m_flip = flipRows;
     m_copy = dst == AV_PIX_FMT_BGR0 && !flipRows;
-    if (m_copy)
+    // the usual case (4:2:0, limited range) has its own vectorised conversion
+    m_fast = dst == AV_PIX_FMT_YUV420P && !fullRange && !flipRows && width % 2 == 0 &&
+             height % 2 == 0 && !std::getenv("CAPTURO_SWSCALE");
+    if (m_copy || m_fast)
         return true;
     // Same size: no scaling, only the format change. SWS_BILINEAR decides how chroma is
     // filtered when it is halved (4:2:0); measured as cheap as SWS_FAST_BILINEAR here.
@@ -25,6 +31,11 @@ bool ColorConverter::init(int width, int height, AVPixelFormat dst, bool fullRan
 }
 
 void ColorConverter::convert(const uint8_t *bgr0, int stride, AVFrame *out) {
+    if (m_fast) {
+        bgr0ToYuv420(bgr0, stride, out->data[0], out->linesize[0], out->data[1], out->data[2],
+                     out->linesize[1], m_w, m_h);
+        return;
+    }
     if (m_copy) {
         const uint8_t *src[4] = {bgr0, nullptr, nullptr, nullptr};
         const int ss[4] = {stride, 0, 0, 0};

@@ -145,6 +145,8 @@ bool MediaWriter::openVideo(std::string &error) {
                    s.preset.isEmpty() ? "ultrafast" : s.preset.toLatin1().constData(), 0);
         // no look-ahead, no B-frames: frames leave at once, AVI keeps plain decode order
         av_opt_set(c->priv_data, "tune", "zerolatency", 0);
+        // two sliced threads: the same CPU as one within the noise (measured side by side),
+        // half the wall time per frame, so more headroom on a busy machine
         c->thread_count = s.threads > 0 ? s.threads : 2;
         c->max_b_frames = 0;
     } else if (m_config.videoEncoder == QLatin1String("ffv1")) {
@@ -254,6 +256,9 @@ bool MediaWriter::drain(AVCodecContext *ctx, AVStream *st, bool flushing) {
 bool MediaWriter::writeVideo(AVFrame *frame) {
     if (m_failed || !m_venc)
         return false;
+    // constant quality: the MPEG-family encoders take the quantiser from each frame
+    if (frame && (m_venc->flags & AV_CODEC_FLAG_QSCALE))
+        frame->quality = m_venc->global_quality;
     int r = avcodec_send_frame(m_venc.get(), frame);
     if (r < 0)
         return fail("encoding failed", r);

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <unistd.h>
 
 namespace {
@@ -17,6 +18,9 @@ namespace {
 constexpr int kMaxPendingSoundSeconds = 10;
 // The file is handed to the kernel at least this often (a crash loses at most this much).
 constexpr auto kFlushInterval = std::chrono::milliseconds(1000);
+// How many grid slots the stream thread may fall behind (scheduling delays on a loaded machine)
+// and still fill them, catching up, rather than skipping them; 4 slots is 133 ms at 30 fps.
+constexpr int64_t kLateSlots = 4;
 } // namespace
 
 RecordingPipeline::RecordingPipeline() = default;
@@ -169,12 +173,17 @@ void RecordingPipeline::streamLoop(std::stop_token st) {
         }
         const int64_t stamp = RecordingClock::steadyNowUs();
         uint8_t *px = m_grabber->grab();
-        // The one place where a frame gets its pts: the grid slot of its capture moment.
+        m_grabUs += RecordingClock::steadyNowUs() - stamp;
+        // The one place where a frame gets its pts: the grid slot of its capture moment, or
+        // the next unfilled slot when this thread woke up to kLateSlots slots late (a busy
+        // machine): the frame is then a little late instead of a slot being lost.
         int64_t pts = grid.slotAt(m_clock.mediaTimeUs(stamp));
-        if (pts < next)
+        if (pts < next + kLateSlots)
             pts = next;
-        if (pts > next)
+        if (pts > next) {
             m_skipped += pts - next; // slots that passed while this thread was late
+            m_skippedLate += pts - next;
+        }
         next = pts + 1;
         if (!px)
             continue;
@@ -190,9 +199,11 @@ void RecordingPipeline::streamLoop(std::stop_token st) {
             }
             continue;
         }
+        const int64_t t0 = RecordingClock::steadyNowUs();
         for (const PreparedOverlay &o : m_overlays)
             o.blend(px, m_type.width, m_type.height, m_type.stride);
         conv.convert(px, m_type.stride, f);
+        m_convertUs += RecordingClock::steadyNowUs() - t0;
         f->pts = pts;
         {
             std::lock_guard lk(m_qmx);
@@ -237,10 +248,12 @@ void RecordingPipeline::encodeLoop(std::stop_token) {
             pcm.clear();
         }
         if (f) {
+            const int64_t t0 = RecordingClock::steadyNowUs();
             if (ok && m_writer.writeVideo(f))
                 ++m_written;
             else
                 ok = false;
+            m_encodeUs += RecordingClock::steadyNowUs() - t0;
             releaseFrame(f);
         }
         if (ok && clock::now() >= deadline) {
@@ -309,5 +322,13 @@ bool RecordingPipeline::stop() {
     if (!m_failed)
         RecordingJournal::clear(m_cfg.writer.path, m_cfg.recoveryFolder);
     m_grabber.reset();
+    if (std::getenv("CAPTURO_PROFILE")) {
+        const double n = std::max<int64_t>(1, m_written.load());
+        std::fprintf(stderr,
+                     "capturo engine: per frame grab %.2f ms, overlay+convert %.2f ms, "
+                     "encode+write %.2f ms; skipped late %lld, queue full %lld\n",
+                     m_grabUs / n / 1000, m_convertUs / n / 1000, m_encodeUs / n / 1000,
+                     (long long)m_skippedLate, (long long)(m_skipped - m_skippedLate));
+    }
     return m_finalised;
 }

@@ -36,7 +36,9 @@ public:
         std::vector<ImageOverlaySettings> overlays;
         std::unique_ptr<RecordingAudio> audio;
         QString recoveryFolder;
-        int queueFrames = 6;
+        // Encoder frames in flight: absorbs encoding bursts on a busy machine (10 frames are
+        // 330 ms at 30 fps, 31 MB at 1080p 4:2:0).
+        int queueFrames = 10;
         // Called on the encoder thread after a write error ended the recording and the file
         // was made playable; the receiver queues it to the UI thread.
         std::function<void(const QString &file, const QString &reason)> onError;
@@ -93,5 +95,7 @@ private:
     std::atomic<int64_t> m_skipped{0}, m_written{0};
     std::atomic<bool> m_failed{false}, m_finalised{false}, m_running{false};
     bool m_warnedSkip = false;
+    // wall time per stage, printed at stop with CAPTURO_PROFILE set (tuning aid)
+    int64_t m_grabUs = 0, m_convertUs = 0, m_encodeUs = 0, m_skippedLate = 0;
     std::jthread m_stream, m_encoder;
 };

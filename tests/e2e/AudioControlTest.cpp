@@ -3,6 +3,8 @@
 #include "audio/AudioControl.h"
 #include "AudioTestSupport.h"
 
+#include <QFile>
+#include <QProcessEnvironment>
 #include <atomic>
 
 using namespace audiotest;
@@ -111,4 +113,84 @@ TEST(AudioControl, DevicesThatComeAndGoKeepTheirIndexes) {
     sink->load();
     EXPECT_TRUE(waitFor([&] { return audio.device() == at; }));
     EXPECT_EQ(audio.inputs(), label);
+}
+
+namespace {
+// A sound server of the test's own, which it can kill and start again.
+class PrivateServer {
+public:
+    PrivateServer() {
+        m_socket = m_dir.filePath(QStringLiteral("native"));
+        QFile pa(m_dir.filePath(QStringLiteral("session.pa")));
+        pa.open(QIODevice::WriteOnly);
+        pa.write(QStringLiteral("load-module module-native-protocol-unix socket=%1 "
+                                "auth-anonymous=1\n"
+                                "load-module module-null-sink sink_name=restart_sink "
+                                "sink_properties=device.description=RestartSink\n")
+                     .arg(m_socket)
+                     .toLocal8Bit());
+    }
+    ~PrivateServer() { stop(); }
+    QString address() const { return QStringLiteral("unix:") + m_socket; }
+    bool start() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("DISPLAY"));
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        env.insert(QStringLiteral("PULSE_RUNTIME_PATH"), m_dir.path());
+        env.insert(QStringLiteral("PULSE_STATE_PATH"), m_dir.filePath(QStringLiteral("state")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.path());
+        m_p.setProcessEnvironment(env);
+        m_p.start(QStringLiteral("pulseaudio"),
+                  {QStringLiteral("-n"), QStringLiteral("-F"),
+                   m_dir.filePath(QStringLiteral("session.pa")), QStringLiteral("--daemonize=no"),
+                   QStringLiteral("--exit-idle-time=-1"), QStringLiteral("--use-pid-file=no"),
+                   QStringLiteral("--no-cpu-limit"), QStringLiteral("--realtime=no"),
+                   QStringLiteral("--high-priority=no"), QStringLiteral("--enable-memfd=no")});
+        if (!m_p.waitForStarted(5000))
+            return false;
+        return waitFor([&] {
+            return pactl({QStringLiteral("-s"), address(), QStringLiteral("info")})
+                .contains(QStringLiteral("Server Name"));
+        });
+    }
+    void stop() {
+        if (m_p.state() != QProcess::NotRunning) {
+            m_p.kill(); // a crash, as far as its clients can tell
+            m_p.waitForFinished(5000);
+        }
+    }
+
+private:
+    QTemporaryDir m_dir;
+    QString m_socket;
+    QProcess m_p;
+};
+} // namespace
+
+TEST(AudioControl, ServerThatDiesAndComesBackLeavesNoDanglingIndex) {
+    PrivateServer server;
+    ASSERT_TRUE(server.start());
+    const QByteArray previous = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", server.address().toLocal8Bit());
+    std::atomic<int> events{0};
+    {
+        AudioControl audio([&] { ++events; });
+        const int at = indexOf(audio.devices(), QStringLiteral("Monitor of RestartSink"));
+        ASSERT_GE(at, 0) << audio.devices().toStdString();
+        audio.setDevice(at);
+        ASSERT_EQ(audio.device(), at);
+
+        events = 0;
+        server.stop();
+        EXPECT_TRUE(waitFor([&] { return audio.device() == -1; }));
+        EXPECT_TRUE(waitFor([&] { return events > 0; }));
+        EXPECT_EQ(audio.inputs(), QString());
+        EXPECT_EQ(indexOf(audio.devices(), QStringLiteral("Monitor of RestartSink")), at);
+        audio.setLevel(1000); // nothing to set, nothing breaks
+
+        ASSERT_TRUE(server.start());
+        EXPECT_TRUE(waitFor([&] { return audio.device() == at; }, 8000));
+        EXPECT_EQ(audio.inputs(), QStringLiteral("Monitor of RestartSink"));
+    }
+    qputenv("PULSE_SERVER", previous);
 }

@@ -1,5 +1,6 @@
 // Pure rules of the capture engine and its grabber: frame size, grid and pts, compressor
 // names, containers, the overlay's blending.
+#include "Bgr0ToYuv420.h"
 #include "BoundedQueue.h"
 #include "CompressorTable.h"
 #include "FrameTiming.h"
@@ -10,6 +11,13 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+#include <algorithm>
+#include <vector>
 
 TEST(EngineRules, FrameSizeByCaseRoundedDownToMultiplesOfFour) {
     const ScreenRect display{0, 0, 1920, 1080};
@@ -112,4 +120,40 @@ TEST(EngineRules, OverlayKeysWhiteBlendsAlphaAndClipsAtTheFrame) {
     s.alphaBlendValue = 255; // fully transparent picture
     ASSERT_TRUE(o.prepare(s));
     EXPECT_TRUE(o.empty());
+}
+
+TEST(EngineRules, FastConversionMatchesSwscaleBt601LimitedRange) {
+    const int w = 64, h = 32;
+    std::vector<uint8_t> src(size_t(w) * h * 4);
+    uint32_t seed = 12345;
+    for (uint8_t &b : src)
+        b = uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+    // 2 x 2 blocks of one colour, so the chroma of both paths is defined the same way
+    for (int y = 0; y < h; y += 2)
+        for (int x = 0; x < w; x += 2)
+            for (int k = 0; k < 3; ++k) {
+                const uint8_t v = src[(size_t(y) * w + x) * 4 + k];
+                src[(size_t(y) * w + x + 1) * 4 + k] = v;
+                src[(size_t(y + 1) * w + x) * 4 + k] = v;
+                src[(size_t(y + 1) * w + x + 1) * 4 + k] = v;
+            }
+    std::vector<uint8_t> y1(size_t(w) * h), u1(size_t(w) * h / 4), v1(size_t(w) * h / 4);
+    bgr0ToYuv420(src.data(), w * 4, y1.data(), w, u1.data(), v1.data(), w / 2, w, h);
+    std::vector<uint8_t> y2(y1.size() + 64), u2(u1.size() + 64), v2(v1.size() + 64);
+    SwsContext *sws = sws_getContext(w, h, AV_PIX_FMT_BGR0, w, h, AV_PIX_FMT_YUV420P,
+                                     SWS_POINT | SWS_ACCURATE_RND, nullptr, nullptr, nullptr);
+    const int *co = sws_getCoefficients(SWS_CS_ITU601);
+    sws_setColorspaceDetails(sws, co, 1, co, 0, 0, 1 << 16, 1 << 16);
+    const uint8_t *in[1] = {src.data()};
+    const int is[1] = {w * 4};
+    uint8_t *out[3] = {y2.data(), u2.data(), v2.data()};
+    const int os[3] = {w, w / 2, w / 2};
+    sws_scale(sws, in, is, 0, h, out, os);
+    sws_freeContext(sws);
+    int worst = 0;
+    for (size_t i = 0; i < y1.size(); ++i)
+        worst = std::max(worst, std::abs(y1[i] - y2[i]));
+    for (size_t i = 0; i < u1.size(); ++i)
+        worst = std::max({worst, std::abs(u1[i] - u2[i]), std::abs(v1[i] - v2[i])});
+    EXPECT_LE(worst, 2);
 }

@@ -8,6 +8,7 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 
 struct AudioControl::State {
@@ -17,8 +18,65 @@ struct AudioControl::State {
     int balanceWanted = 0;   // kept for a source at volume 0, whose balance the server forgets
     bool refreshing = false; // loop thread only: a source-list request is on its way
     bool refreshAgain = false;
+    std::function<void()> notify;
+    std::chrono::steady_clock::time_point nextAttempt{};
     // Declared last, destroyed first: its loop thread stops before the rest goes away.
+    // Replaced only on the UI thread, never while its loop runs callbacks that could see it.
     std::unique_ptr<PulseConnection> pulse;
+
+    // UI thread: (re)connects to the sound server and takes its sources. Sources known from
+    // before keep their indexes; the first time the server's default source becomes current.
+    bool connect() {
+        pulse.reset(); // a dead connection's loop stops here, before its state is reused
+        refreshing = refreshAgain = false;
+        {
+            std::lock_guard lock(mutex);
+            table.update({}); // nothing is present without a connection
+        }
+        auto fresh = std::make_unique<PulseConnection>("Orvanta Capturo");
+        if (!fresh->ready())
+            return false;
+        std::vector<PulseSource> list = fresh->sources();
+        const std::string defaultName = fresh->defaultSourceName();
+        bool changed = false;
+        {
+            std::lock_guard lock(mutex);
+            const bool first = table.size() == 0;
+            changed = table.update(std::move(list));
+            if (first) {
+                wanted = table.indexOf(defaultName);
+                if (wanted < 0 && table.size() > 0)
+                    wanted = 0;
+            }
+        }
+        PulseConnection *c = fresh.get();
+        fresh->onSourcesChanged([this, c] { refresh(c); });
+        // A sound server that goes away takes its sources with it.
+        fresh->onStateChange([this](pa_context_state_t st) {
+            if (PA_CONTEXT_IS_GOOD(st))
+                return;
+            {
+                std::lock_guard lock(mutex);
+                table.update({});
+            }
+            if (notify)
+                notify();
+        });
+        pulse = std::move(fresh);
+        return changed;
+    }
+    // UI thread: a server that went away (restarted, say) is looked for again, at most every
+    // two seconds so that a desktop without one costs nothing.
+    void reconnectIfGone() {
+        if (pulse && pulse->ready())
+            return;
+        const auto now = std::chrono::steady_clock::now();
+        if (now < nextAttempt)
+            return;
+        nextAttempt = now + std::chrono::seconds(2);
+        if (connect() && notify)
+            notify();
+    }
 
     // The wanted source, copied, so no lock is held while talking to the server.
     bool current(PulseSource &out, int *index = nullptr) const {
@@ -33,14 +91,14 @@ struct AudioControl::State {
     }
     // Loop thread. Server events ask for a fresh list, applied when it comes; events that come
     // while a request is out are folded into one more request.
-    void refresh(const std::function<void()> &notify) {
+    void refresh(PulseConnection *c) {
         if (refreshing) {
             refreshAgain = true;
             return;
         }
         refreshing = true;
         const bool asked =
-            pulse->requestSourcesAsync([this, notify](bool ok, std::vector<PulseSource> list) {
+            c->requestSourcesAsync([this, c](bool ok, std::vector<PulseSource> list) {
                 refreshing = false;
                 bool changed = false;
                 if (ok) {
@@ -51,7 +109,7 @@ struct AudioControl::State {
                     notify();
                 if (refreshAgain) {
                     refreshAgain = false;
-                    refresh(notify);
+                    refresh(c);
                 }
             });
         if (!asked)
@@ -66,38 +124,21 @@ struct AudioControl::State {
 AudioControl::AudioControl(std::function<void()> selected,
                            std::function<void(const QString &)> lost)
     : m(std::make_unique<State>()), m_selected(std::move(selected)), m_lost(std::move(lost)) {
-    m->pulse = std::make_unique<PulseConnection>("Orvanta Capturo");
-    if (!m->pulse->ready())
-        return;
-    m->table.update(m->pulse->sources());
-    m->wanted = m->table.indexOf(m->pulse->defaultSourceName());
-    if (m->wanted < 0 && m->table.size() > 0)
-        m->wanted = 0;
-
-    State *state = m.get();
-    auto notify = m_selected;
-    m->pulse->onSourcesChanged([state, notify] { state->refresh(notify); });
-    // A sound server that goes away takes its sources with it.
-    m->pulse->onStateChange([state, notify](pa_context_state_t s) {
-        if (PA_CONTEXT_IS_GOOD(s))
-            return;
-        {
-            std::lock_guard lock(state->mutex);
-            state->table.update({});
-        }
-        if (notify)
-            notify();
-    });
+    m->notify = m_selected;
+    m->nextAttempt = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    m->connect();
 }
 
 AudioControl::~AudioControl() = default;
 
 QString AudioControl::devices() const {
+    m->reconnectIfGone();
     std::lock_guard lock(m->mutex);
     return m->table.labels();
 }
 
 int AudioControl::device() const {
+    m->reconnectIfGone();
     std::lock_guard lock(m->mutex);
     return m->table.present(m->wanted) ? m->wanted : -1;
 }
@@ -217,6 +258,7 @@ void AudioControl::setBalance(int balance) {
 std::unique_ptr<RecordingAudio> AudioControl::createRecordingAudio() {
     if (!m_recording)
         return nullptr;
+    m->reconnectIfGone();
     PulseSource s;
     std::string source;
     QString label;

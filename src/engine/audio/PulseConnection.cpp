@@ -152,7 +152,8 @@ bool PulseConnection::requestSourcesAsync(
     request->done = std::move(done);
     request->owner = &pending;
     SourceRequest *raw = request.get();
-    pa_operation *op = pa_context_get_source_info_list(
+    // Our reference to the operation goes at the end of this scope; the request goes on.
+    const PaOperationPtr op(pa_context_get_source_info_list(
         m_context.get(),
         [](pa_context *, const pa_source_info *info, int eol, void *userdata) {
             auto *r = static_cast<SourceRequest *>(userdata);
@@ -165,10 +166,9 @@ bool PulseConnection::requestSourcesAsync(
             r->owner->remove_if([r](const auto &p) { return p.get() == r; });
             done(eol > 0, std::move(list));
         },
-        raw);
+        raw));
     if (!op)
         return false;
-    pa_operation_unref(op);
     pending.push_back(std::move(request));
     return true;
 }
@@ -190,12 +190,10 @@ void PulseConnection::onSourcesChanged(std::function<void()> handler) {
     if (pa_context_get_state(m_context.get()) != PA_CONTEXT_READY)
         return;
     pa_context_set_subscribe_callback(m_context.get(), &PulseConnection::subscribeCallback, this);
-    pa_operation *op = pa_context_subscribe(
+    const PaOperationPtr op(pa_context_subscribe(
         m_context.get(),
         pa_subscription_mask_t(PA_SUBSCRIPTION_MASK_SOURCE | PA_SUBSCRIPTION_MASK_SERVER), nullptr,
-        nullptr);
-    if (op)
-        pa_operation_unref(op);
+        nullptr));
 }
 
 void PulseConnection::stateCallback(pa_context *context, void *self) {

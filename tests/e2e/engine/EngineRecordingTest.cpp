@@ -57,13 +57,17 @@ TEST_F(EngineRecording, CropRecordsTheBlockAtTheFrameRateWithItsPixels) {
                       "--seconds", "3", "--no-cursor"}),
               0)
         << m_log;
-    int worst = 1000, samples = 0;
+    int worst = 1000, worstTight = 1000, samples = 0;
     const Decoded d = decode(path("a.avi"), [&](int i, const uint8_t *px, int stride) {
         if (i % 10 != 5)
             return;
         const int ok = matchingBlocks(px, stride, 640, 480, 103, 53, 24, samples);
         worst = std::min(worst, ok * 100 / std::max(1, samples));
+        // a wrong matrix or range shifts saturated colours by 15 or more
+        const int tight = matchingBlocks(px, stride, 640, 480, 103, 53, 8, samples);
+        worstTight = std::min(worstTight, tight * 100 / std::max(1, samples));
     });
+    std::printf("blocks within 8: %d %%\n", worstTight);
     EXPECT_EQ(d.videoCodec, "msmpeg4v2");
     EXPECT_EQ(d.width, 640);
     EXPECT_EQ(d.height, 480);
@@ -71,6 +75,7 @@ TEST_F(EngineRecording, CropRecordsTheBlockAtTheFrameRateWithItsPixels) {
     EXPECT_EQ(d.errors, 0);
     EXPECT_GT(samples, 250);
     EXPECT_GE(worst, 98) << "share of pattern blocks decoded within tolerance";
+    EXPECT_GE(worstTight, 90) << "colours as on screen: BT.601 limited range, as tagged";
 }
 
 TEST_F(EngineRecording, SizesRoundDownToMultiplesOfFourAndPastTheDesktopIsBlack) {
@@ -187,6 +192,51 @@ TEST_F(EngineRecording, PointerIsDrawnAtItsHotSpotOnlyWhenAsked) {
     EXPECT_GE(asPointer * 100 / n, 90) << "pointer pixels at pointer - hot spot";
     check(path("off.avi"), asPointer, asPattern, n);
     EXPECT_GE(asPattern * 100 / n, 95) << "no pointer when it is off";
+}
+
+TEST_F(EngineRecording, CropOffWithARequestedSizeStretchesTheDisplay) {
+    ASSERT_EQ(record({"--out", path("s.avi"), "--size", "960x540", "--fps", "10", "--seconds", "1",
+                      "--no-cursor", "--codec", "ffv1"}),
+              0)
+        << m_log;
+    int ok = 0, n = 0;
+    const Decoded d = decode(path("s.avi"), [&](int i, const uint8_t *px, int stride) {
+        if (i != 3)
+            return;
+        // desktop block centres land at half their coordinates
+        for (int by = 0; by < 1080; by += 3 * TestPattern::kBlock)
+            for (int bx = 0; bx < 1920; bx += 3 * TestPattern::kBlock) {
+                const int cx = bx + TestPattern::kBlock / 2, cy = by + TestPattern::kBlock / 2;
+                ++n;
+                ok +=
+                    near(meanAt(px, stride, cx / 2 - 2, cy / 2 - 2, 4), TestPattern::at(cx, cy), 6);
+            }
+    });
+    EXPECT_EQ(d.width, 960);
+    EXPECT_EQ(d.height, 540);
+    EXPECT_EQ(d.errors, 0);
+    EXPECT_GT(n, 100);
+    EXPECT_GE(ok * 100 / std::max(1, n), 95);
+}
+
+TEST_F(EngineRecording, WithoutSharedMemoryTheGrabFallsBackToGetImage) {
+    setenv("CAPTURO_NO_SHM", "1", 1); // as on a server without MIT-SHM
+    const int code = record({"--out", path("g.avi"), "--crop", "1700,900,333,250", "--fps", "10",
+                             "--seconds", "1", "--no-cursor", "--codec", "ffv1"});
+    unsetenv("CAPTURO_NO_SHM");
+    ASSERT_EQ(code, 0) << m_log;
+    EXPECT_NE(m_log.find("using GetImage"), std::string::npos) << m_log;
+    int ok = 0, samples = 0, black = 0;
+    const Decoded d = decode(path("g.avi"), [&](int i, const uint8_t *px, int stride) {
+        if (i != 3)
+            return;
+        ok = matchingBlocks(px, stride, 220, 180, 1700, 900, 6, samples);
+        black = near(meanAt(px, stride, 300, 200), {0, 0, 0}, 2);
+    });
+    EXPECT_EQ(d.width, 332);
+    EXPECT_EQ(d.errors, 0);
+    EXPECT_EQ(ok, samples);
+    EXPECT_TRUE(black);
 }
 
 // Every compressor in both containers: refused at start, or a file that decodes cleanly.

@@ -1,6 +1,6 @@
 // engine_pattern_window: maps an override-redirect window painting TestPattern at desktop
 // coordinates, for the engine's end-to-end tests and the benchmark.
-//   engine_pattern_window X Y W H [--animate FPS] [--move-pointer]
+//   engine_pattern_window X Y W H [--animate FPS] [--move-pointer] [--noise]
 // With --animate the pattern scrolls every frame (and the pointer circles with --move-pointer).
 // Prints "ready" once the window is mapped and painted. Ends on SIGTERM.
 #include "TestPattern.h"
@@ -27,12 +27,14 @@ int main(int argc, char **argv) {
     const int X = std::atoi(argv[1]), Y = std::atoi(argv[2]), W = std::atoi(argv[3]),
               H = std::atoi(argv[4]);
     double fps = 0;
-    bool movePointer = false;
+    bool movePointer = false, noise = false;
     for (int i = 5; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--animate") && i + 1 < argc)
             fps = std::atof(argv[++i]);
         else if (!std::strcmp(argv[i], "--move-pointer"))
             movePointer = true;
+        else if (!std::strcmp(argv[i], "--noise"))
+            noise = true; // fine detail, which costs bits (for encoder settings tests)
     }
     std::signal(SIGTERM, [](int) { g_stop = 1; });
     std::signal(SIGINT, [](int) { g_stop = 1; });
@@ -52,12 +54,23 @@ int main(int argc, char **argv) {
     // rows per PutImage request, within the server's request size
     const uint32_t maxBytes = xcb_get_maximum_request_length(c) * 4u - 64;
     const int band = std::max(1, int(maxBytes / (uint32_t(W) * 4)));
+    // One row per band of blocks, then copies: cheap enough to repaint 1080p every frame
+    // without the window's own CPU crowding the recording it is measured against.
+    std::vector<uint32_t> row(static_cast<size_t>(W), 0u);
     auto paint = [&](int phase) {
-        for (int y = 0; y < H; ++y)
-            for (int x = 0; x < W; ++x) {
-                const auto p = TestPattern::at(X + x, Y + y, phase);
-                img[size_t(y) * W + x] = uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | uint32_t(p.b);
-            }
+        for (int y = 0; y < H; ++y) {
+            if (y == 0 || (Y + y) % TestPattern::kBlock == 0)
+                for (int x = 0; x < W; ++x) {
+                    const auto p = TestPattern::at(X + x, Y + y, phase);
+                    row[size_t(x)] = uint32_t(p.r) << 16 | uint32_t(p.g) << 8 | uint32_t(p.b);
+                }
+            std::copy(row.begin(), row.end(), img.begin() + ptrdiff_t(y) * W);
+            if (noise)
+                for (int x = 0; x < W; ++x)
+                    img[size_t(y) * W + x] ^=
+                        (((uint32_t(x) * 2654435761u) ^ (uint32_t(y + phase) * 40503u)) >> 26) *
+                        0x010101u;
+        }
         for (int y = 0; y < H; y += band) {
             const int h = std::min(band, H - y);
             xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, win, gc, uint16_t(W), uint16_t(h), 0,
@@ -77,7 +90,7 @@ int main(int argc, char **argv) {
             next += std::chrono::microseconds(int64_t(1e6 / fps));
             std::this_thread::sleep_until(next);
             ++frame;
-            paint(frame * 4);
+            paint(frame * TestPattern::kBlock / 2); // half a block a frame
             if (movePointer) {
                 const double a = frame * 0.1;
                 xcb_warp_pointer(c, XCB_NONE, s->root, 0, 0, 0, 0,

@@ -1,0 +1,208 @@
+// capturo-bench: CPU, skipped frames and memory of the engine's recording, side by side with
+// `ffmpeg -f x11grab` using the same codec and quality.
+//
+//   capturo-bench --seconds S --size WxH --fps N [--codec NAME] [--audio] [--vs-ffmpeg]
+//                 [--runs R]
+//
+// A separate process (engine_pattern_window --animate) repaints the recorded area every frame
+// and moves the pointer; each recording runs in a child process whose own rusage is counted,
+// so the window's CPU is not. With --vs-ffmpeg the engine and ffmpeg alternate, R runs each
+// (at least 3). The last line is machine-readable:
+//   cpu_per_s=<median> ffmpeg_cpu_per_s=<median> cpu_ratio=<ours/ffmpeg> skipped=<worst run>
+//   peak_rss_mb=<worst run>
+// Extension point: with --audio the engine records sound from the sound server (its default
+// device); an A/V offset measurement (av_offset_ms=) belongs after the runs, see addAudioFigures.
+#include "CompressorTable.h"
+#include "EncoderSettings.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <signal.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+struct Run {
+    double cpu = 0; // user + system seconds of the recording process
+    long maxRssKb = 0;
+    long long skipped = 0, written = 0;
+    int code = -1;
+};
+
+pid_t startProcess(const std::vector<std::string> &argv, const std::string &log) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 1);
+        dup2(fd, 2);
+        const int devnull = open("/dev/null", O_RDONLY);
+        dup2(devnull, 0);
+        std::vector<char *> args;
+        for (const auto &a : argv)
+            args.push_back(const_cast<char *>(a.c_str()));
+        args.push_back(nullptr);
+        execvp(args[0], args.data());
+        _exit(127);
+    }
+    return pid;
+}
+
+Run runAndMeasure(const std::vector<std::string> &argv, const std::string &log) {
+    Run r;
+    const pid_t pid = startProcess(argv, log);
+    int status = 0;
+    rusage ru{};
+    wait4(pid, &status, 0, &ru);
+    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    r.cpu = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec +
+            ru.ru_stime.tv_usec / 1e6;
+    r.maxRssKb = ru.ru_maxrss;
+    if (FILE *f = std::fopen(log.c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, f))
+            std::sscanf(line, "written=%lld skipped=%lld", &r.written, &r.skipped);
+        std::fclose(f);
+    }
+    return r;
+}
+
+double median(std::vector<double> v) {
+    if (v.empty())
+        return 0;
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Extension point for the sound figures (A/V offset at the end of the recording): prints
+// nothing until the sound side provides its measurement.
+std::string addAudioFigures(const std::vector<std::string> &) {
+    return {};
+}
+} // namespace
+
+int main(int argc, char **argv) {
+    QCoreApplication app(argc, argv);
+    const QStringList a = app.arguments();
+    auto opt = [&](const char *name, const QString &def) {
+        const int i = a.indexOf(QLatin1String(name));
+        return i >= 0 && i + 1 < a.size() ? a[i + 1] : def;
+    };
+    const double seconds = opt("--seconds", QStringLiteral("20")).toDouble();
+    const QStringList size = opt("--size", QStringLiteral("1920x1080")).split(QLatin1Char('x'));
+    const int W = size.value(0).toInt(), H = size.value(1).toInt();
+    const double fps = opt("--fps", QStringLiteral("30")).toDouble();
+    const auto videoList = availableVideoCompressors();
+    QString codec =
+        opt("--codec", QString::fromLatin1(videoList[size_t(recommendedIndex(videoList))].encoder));
+    for (const auto &e : videoList) // a display name is accepted too
+        if (codec == QLatin1String(e.displayName))
+            codec = QString::fromLatin1(e.encoder);
+    const bool audio = a.contains(QStringLiteral("--audio"));
+    const bool vsFfmpeg = a.contains(QStringLiteral("--vs-ffmpeg"));
+    const int runs = std::max(vsFfmpeg ? 3 : 1, opt("--runs", QStringLiteral("3")).toInt());
+    const char *display = std::getenv("DISPLAY");
+    if (!display || W <= 0 || H <= 0 || fps <= 0 || seconds <= 0) {
+        std::fprintf(stderr, "usage: capturo-bench --seconds S --size WxH --fps N [--codec NAME] "
+                             "[--audio] [--vs-ffmpeg] [--runs R]  (on an X display)\n");
+        return 2;
+    }
+    const fs::path dir = fs::temp_directory_path() / ("capturo-bench-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+
+    const pid_t window =
+        startProcess({CAPTURO_PATTERN_WINDOW, "0", "0", std::to_string(W), std::to_string(H),
+                      "--animate", std::to_string(fps), "--move-pointer"},
+                     (dir / "window.log").string());
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    std::vector<double> ours, theirs;
+    long long worstSkipped = 0;
+    long worstRss = 0;
+    const std::string ext = ".avi";
+    for (int i = 0; i < runs; ++i) {
+        const std::string out = (dir / ("engine" + std::to_string(i) + ext)).string();
+        std::vector<std::string> args = {CAPTURO_RECORD_TOOL,
+                                         "--out",
+                                         out,
+                                         "--crop",
+                                         "0,0," + std::to_string(W) + "," + std::to_string(H),
+                                         "--fps",
+                                         std::to_string(fps),
+                                         "--seconds",
+                                         std::to_string(seconds),
+                                         "--codec",
+                                         codec.toStdString()};
+        if (audio)
+            args.push_back("--sound");
+        const Run r = runAndMeasure(args, (dir / "engine.log").string());
+        if (r.code != 0) {
+            std::fprintf(stderr, "engine run failed (%d), see %s\n", r.code,
+                         (dir / "engine.log").c_str());
+            kill(window, SIGTERM);
+            return 1;
+        }
+        ours.push_back(r.cpu / seconds);
+        worstSkipped = std::max(worstSkipped, r.skipped);
+        worstRss = std::max(worstRss, r.maxRssKb);
+        std::printf("run %d engine: cpu_per_s=%.3f skipped=%lld written=%lld rss_mb=%.1f\n", i,
+                    r.cpu / seconds, r.skipped, r.written, r.maxRssKb / 1024.0);
+        std::fflush(stdout);
+        fs::remove(out);
+        if (vsFfmpeg) {
+            const std::string fout = (dir / ("ffmpeg" + std::to_string(i) + ext)).string();
+            std::vector<std::string> f = {"ffmpeg",
+                                          "-nostdin",
+                                          "-y",
+                                          "-loglevel",
+                                          "error",
+                                          "-f",
+                                          "x11grab",
+                                          "-framerate",
+                                          std::to_string(fps),
+                                          "-video_size",
+                                          std::to_string(W) + "x" + std::to_string(H),
+                                          "-draw_mouse",
+                                          "1",
+                                          "-i",
+                                          std::string(display) + "+0,0"};
+            if (audio)
+                f.insert(f.end(), {"-f", "pulse", "-i", "default"});
+            f.insert(f.end(), {"-t", std::to_string(seconds)});
+            for (const QString &s : ffmpegVideoArgs(codec, defaultVideoSettings(codec), fps))
+                f.push_back(s.toStdString());
+            if (audio)
+                f.insert(f.end(), {"-c:a", "libmp3lame", "-b:a", "128k"});
+            f.push_back(fout);
+            const Run fr = runAndMeasure(f, (dir / "ffmpeg.log").string());
+            theirs.push_back(fr.cpu / seconds);
+            std::printf("run %d ffmpeg: cpu_per_s=%.3f rss_mb=%.1f\n", i, fr.cpu / seconds,
+                        fr.maxRssKb / 1024.0);
+            std::fflush(stdout);
+            fs::remove(fout);
+        }
+    }
+    kill(window, SIGTERM);
+    waitpid(window, nullptr, 0);
+    fs::remove_all(dir);
+
+    const double m = median(ours), fm = median(theirs);
+    std::printf("cpu_per_s=%.3f ffmpeg_cpu_per_s=%.3f cpu_ratio=%.3f skipped=%lld "
+                "peak_rss_mb=%.1f%s\n",
+                m, fm, fm > 0 ? m / fm : 0.0, worstSkipped, worstRss / 1024.0,
+                addAudioFigures({}).c_str());
+    return 0;
+}

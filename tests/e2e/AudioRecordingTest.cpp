@@ -1,0 +1,307 @@
+// Recordings with sound through the engine, checked by decoding the files: a tone played into a
+// null sink of the test's own, recorded from its monitor together with the screen.
+#include "AudioFileProbe.h"
+#include "AudioSyncSupport.h"
+#include "AudioTestSupport.h"
+#include "TVideoGrabber.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <map>
+
+using namespace audiotest;
+
+namespace {
+
+int lineIndex(const QString &lines, const QString &wanted) {
+    return int(lines.split(QLatin1Char('\n')).indexOf(wanted));
+}
+
+void waitProcessingEvents(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
+// A 320x240 screen recording at `fps` from the top left of the desktop.
+void setUpScreen(TVideoGrabber &g, const QString &file, double fps) {
+    g.SetVideoSource(vs_ScreenRecording);
+    g.SetCropping_Enabled(false);
+    g.UseNearestVideoSize(320, 240, false);
+    g.SetCropping_Width(320);
+    g.SetCropping_Height(240);
+    g.SetCropping_X(0);
+    g.SetCropping_Y(0);
+    g.SetCropping_Outbounds(false);
+    g.SetCropping_Enabled(true);
+    g.SetFrameRate(fps);
+    g.SetRecordingCanPause(true);
+    g.SetCompressionMode(cm_CompressOnTheFly);
+    g.SetCompressionType(ct_AudioVideo);
+    g.SetRecordingFileName(file);
+}
+
+struct FileCase {
+    const char *name;
+    const char *file;       // the container follows the extension
+    const char *compressor; // as the engine lists it
+    const char *codec;      // what FFmpeg reads back; null: no sound stream
+    bool sound;             // SetAudioRecording
+    bool unloadMidway;      // the source vanishes 2 s in
+    double codecSlack;      // seconds the codec's block framing may add or take at the end
+};
+
+const FileCase kFileCases[] = {
+    {"MP3 in AVI", "a.avi", "LAME Audio Encoder", "mp3", true, false, 0.03},
+    {"PCM in AVI", "b.avi", "PCM 16-bit (uncompressed)", "pcm_s16le", true, false, 0.0},
+    // WMA 2 works in 2048-sample blocks and its decoded track comes out about 0.1 s short of
+    // what was encoded (decoder delay plus the last block); measured, not the capture's doing.
+    {"WMA 2 in WMV", "c.wmv", "Windows Media Audio 2", "wmav2", true, false, 0.15},
+    {"sound off", "d.avi", "LAME Audio Encoder", nullptr, false, false, 0.0},
+    {"source unloaded midway", "e.avi", "LAME Audio Encoder", "mp3", true, true, 0.03},
+};
+
+} // namespace
+
+TEST(AudioRecording, FilesCarrySoundExactlyWhenAskedAndAsLongAsThePicture) {
+    QTemporaryDir dir;
+    const QString tone = dir.filePath(QStringLiteral("tone.wav"));
+    writeTone(tone, 8.0);
+    constexpr double kFps = 30;
+    for (const FileCase &c : kFileCases) {
+        SCOPED_TRACE(c.name);
+        TestSink sink(QStringLiteral("file"));
+        ASSERT_TRUE(sink.loaded());
+        sink.settle();
+        TVideoGrabber g;
+        const QString file = dir.filePath(QString::fromLatin1(c.file));
+        setUpScreen(g, file, kFps);
+        const int device = lineIndex(g.GetAudioDevices(), sink.monitorLabel());
+        ASSERT_GE(device, 0);
+        g.SetAudioDevice(device);
+        g.SetAudioRecording(c.sound);
+        const int compressor =
+            lineIndex(g.GetAudioCompressors(), QString::fromLatin1(c.compressor));
+        if (compressor < 0) {
+            GTEST_SKIP() << c.compressor << " is not in this FFmpeg build";
+        }
+        g.SetAudioCompressor(compressor);
+        int lostSignals = 0;
+        QObject::connect(&g, &TVideoGrabber::OnAudioDeviceLost, [&] { ++lostSignals; });
+
+        Player player(sink.sink(), tone);
+        QThread::msleep(300);
+        ASSERT_TRUE(g.StartRecording());
+        if (c.unloadMidway) {
+            waitProcessingEvents(2000);
+            sink.unload();
+            waitProcessingEvents(3000);
+        } else {
+            waitProcessingEvents(5000);
+        }
+        ASSERT_TRUE(g.StopRecording());
+        waitProcessingEvents(100);
+
+        const Probe p = probeFile(file);
+        ASSERT_TRUE(p.opened);
+        ASSERT_TRUE(p.hasVideo);
+        EXPECT_NEAR(p.videoSeconds(), 5.0, 0.5);
+        EXPECT_EQ(lostSignals, c.unloadMidway ? 1 : 0);
+        if (!c.codec) {
+            EXPECT_FALSE(p.hasAudio);
+            continue;
+        }
+        ASSERT_TRUE(p.hasAudio);
+        EXPECT_EQ(p.audioCodec, c.codec);
+        std::printf("[ figures ] %-24s video %.3f s, sound %.3f s, tone %.1f dB\n", c.name,
+                    p.videoSeconds(), p.audioSeconds(), p.rmsDb(0.5, 1.5));
+        // As long as the picture: within a frame, plus the sound codec's own framing, plus the
+        // time the pipeline's stop spends ending the picture before it ends the sound (up to
+        // 0.1 s measured on two busy cores; the sound ends where the clock stood then).
+        EXPECT_NEAR(p.audioSeconds(), p.videoSeconds(), 1 / kFps + c.codecSlack + 0.1);
+        // The tone, far above the noise floor (-90 dB), up to the end or to the loss.
+        EXPECT_GT(p.rmsDb(0.5, 1.5), -25);
+        if (c.unloadMidway)
+            EXPECT_LT(p.rmsDb(2.6, p.audioSeconds() - 0.1), -80);
+        else
+            EXPECT_GT(p.rmsDb(p.audioSeconds() - 1.0, p.audioSeconds() - 0.1), -25);
+    }
+}
+
+namespace {
+
+// Onsets of the bursts in the decoded sound: the first loud sample after 300 ms of quiet.
+std::vector<double> burstOnsets(const Probe &p) {
+    std::vector<double> onsets;
+    int64_t quiet = 0;
+    for (size_t i = 0; i < p.mono.size(); ++i) {
+        if (std::abs(p.mono[i]) > 0.1f) {
+            if (quiet >= int64_t(0.3 * p.sampleRate))
+                onsets.push_back(double(i) / p.sampleRate);
+            quiet = 0;
+        } else {
+            ++quiet;
+        }
+    }
+    return onsets;
+}
+
+// Times of the frames in which the window turned white. Only onsets whose previous frame is the
+// one just before count: when frames were skipped there, the flash's moment is not known.
+std::vector<double> flashOnsets(const Probe &p) {
+    std::vector<double> onsets;
+    for (size_t i = 1; i < p.brightness.size(); ++i)
+        if (p.brightness[i] > 128 && p.brightness[i - 1] <= 128 &&
+            p.frameTimes[i] - p.frameTimes[i - 1] < 1.5 * p.frameDuration)
+            onsets.push_back(p.frameTimes[i]);
+    return onsets;
+}
+
+// One flash and its burst in the decoded file: burst minus flash, the flash taken at the
+// moment it was due (on a busy machine the test's own thread may draw it late; how late is known).
+struct Pair {
+    double flashAt;
+    double offset;
+};
+
+// Records the flash window with sound from `sink` while bursts play: on the bursts' own clock
+// from `start` to `stop` seconds, paused from `pauseAt` to `resumeAt` (no pause when negative).
+// Fills `pairs` with what the decoded file shows; `bursts` counts the bursts found in it.
+void runSync(const TestSink &sink, const char *compressor, const QString &file, double start,
+             double pauseAt, double resumeAt, double stop, std::vector<Pair> &pairs,
+             size_t &bursts) {
+    constexpr double kFps = 60; // a flash shows in the next frame: 17 ms at most
+    FlashWindow window(0, 0, 320, 240);
+    ASSERT_TRUE(window.ok());
+    TVideoGrabber g;
+    QFile::remove(file);
+    setUpScreen(g, file, kFps);
+    g.SetAudioDevice(lineIndex(g.GetAudioDevices(), sink.monitorLabel()));
+    g.SetAudioRecording(true);
+    const int index = lineIndex(g.GetAudioCompressors(), QString::fromLatin1(compressor));
+    ASSERT_GE(index, 0);
+    g.SetAudioCompressor(index);
+
+    BurstPlayer player(sink.sink());
+    ASSERT_TRUE(player.playing());
+    enum { Waiting, Recording, Paused, Resumed } stage = Waiting;
+    int next = 0;
+    bool white = false;
+    std::map<int, double> late; // burst -> how late its flash was drawn
+    std::vector<int> recorded;  // the bursts inside the recording, in order
+    for (int k = 0; BurstPlayer::burstStart(k) < stop; ++k) {
+        const double t = BurstPlayer::burstStart(k);
+        if (t > start && (pauseAt < 0 || t < pauseAt || t > resumeAt))
+            recorded.push_back(k);
+    }
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::duration<double>(stop * 2 + 10);
+    for (;;) {
+        ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the bursts stalled";
+        const double s = player.seconds();
+        if (s >= BurstPlayer::burstStart(next)) {
+            window.set(true);
+            late[next] = player.seconds() - BurstPlayer::burstStart(next);
+            white = true;
+            ++next;
+        } else if (white && s >= BurstPlayer::burstStart(next - 1) + 0.2) {
+            window.set(false);
+            white = false;
+        }
+        if (stage == Waiting && s >= start) {
+            ASSERT_TRUE(g.StartRecording());
+            stage = pauseAt < 0 ? Resumed : Recording;
+        } else if (stage == Recording && s >= pauseAt) {
+            g.PauseRecording();
+            stage = Paused;
+        } else if (stage == Paused && s >= resumeAt) {
+            g.ResumeRecording();
+            stage = Resumed;
+        } else if (stage == Resumed && s >= stop) {
+            break;
+        }
+        QThread::usleep(500);
+    }
+    ASSERT_TRUE(g.StopRecording());
+
+    const Probe p = probeFile(file, 160, 120);
+    ASSERT_TRUE(p.hasAudio && p.hasVideo);
+    const std::vector<double> flashes = flashOnsets(p), onsets = burstOnsets(p);
+    bursts = onsets.size();
+    ASSERT_EQ(onsets.size(), recorded.size());
+    for (double f : flashes) {
+        size_t j = 0;
+        for (size_t i = 1; i < onsets.size(); ++i)
+            if (std::abs(onsets[i] - f) < std::abs(onsets[j] - f))
+                j = i;
+        pairs.push_back({f, onsets[j] - f + late[recorded[j]]});
+    }
+}
+
+} // namespace
+
+TEST(AudioRecording, BurstsAndFlashesStayTogetherAcrossPauseToTheEnd) {
+    QTemporaryDir dir;
+    for (const char *compressor : {"PCM 16-bit (uncompressed)", "LAME Audio Encoder"}) {
+        SCOPED_TRACE(compressor);
+        TestSink sink(QStringLiteral("sync"));
+        ASSERT_TRUE(sink.loaded());
+        sink.settle();
+        // On the bursts' own clock: record 1.0-3.9 s, pause to 5.2 s, record to 8.0 s; so
+        // bursts at 1.5, 2.5, 3.5 (start), 5.5, 6.5 (after the pause) and 7.5 s (end).
+        std::vector<Pair> pairs;
+        size_t bursts = 0;
+        runSync(sink, compressor, dir.filePath(QStringLiteral("sync.avi")), 1.0, 3.9, 5.2, 8.0,
+                pairs, bursts);
+        EXPECT_EQ(bursts, 6u);
+        EXPECT_GE(pairs.size(), 4u); // of 6; a busy machine may skip the frame of one or two
+        // Measured pairs on both sides of the pause.
+        EXPECT_TRUE(!pairs.empty() && pairs.front().flashAt < 2.9 && pairs.back().flashAt > 2.9);
+        for (const Pair &pr : pairs) {
+            std::printf("[ figures ] %s: flash at %.3f s, burst %+.1f ms\n", compressor, pr.flashAt,
+                        pr.offset * 1000);
+            EXPECT_LT(std::abs(pr.offset), 0.040) << "flash at " << pr.flashAt;
+        }
+    }
+}
+
+// A long recording, run on demand (--gtest_also_run_disabled_tests): MP3 sound for
+// CAPTURO_SYNC_SECONDS (default 60) seconds; prints the largest offset in the last 10 s and the
+// drift.
+TEST(AudioRecording, DISABLED_LongRecordingStaysTogether) {
+    const double seconds = qEnvironmentVariableIntValue("CAPTURO_SYNC_SECONDS") > 0
+                               ? qEnvironmentVariableIntValue("CAPTURO_SYNC_SECONDS")
+                               : 60;
+    QTemporaryDir dir;
+    TestSink sink(QStringLiteral("long"));
+    ASSERT_TRUE(sink.loaded());
+    sink.settle();
+    std::vector<Pair> pairs;
+    size_t bursts = 0;
+    runSync(sink, "LAME Audio Encoder", dir.filePath(QStringLiteral("long.avi")), 1.0, -1, -1,
+            1.0 + seconds, pairs, bursts);
+    ASSERT_GE(pairs.size(), 2u);
+    double lastTen = 0, firstSum = 0, lastSum = 0;
+    int firstCount = 0, lastCount = 0;
+    for (const Pair &pr : pairs) {
+        if (pr.flashAt > seconds - 10) {
+            lastTen = std::max(lastTen, std::abs(pr.offset));
+            lastSum += pr.offset;
+            ++lastCount;
+        } else if (pr.flashAt < 10) {
+            firstSum += pr.offset;
+            ++firstCount;
+        }
+    }
+    ASSERT_GT(firstCount, 0);
+    ASSERT_GT(lastCount, 0);
+    // Drift: the mean offset of the last 10 s minus that of the first 10 s (a frame's
+    // quantisation averaged out).
+    std::printf("[ figures ] %.0f s: %zu bursts, %zu pairs measured, av_offset_ms=%.1f (largest "
+                "in the last 10 s), av_drift_ms=%+.1f\n",
+                seconds, bursts, pairs.size(), lastTen * 1000,
+                (lastSum / lastCount - firstSum / firstCount) * 1000);
+    EXPECT_LT(lastTen, 0.040);
+}
