@@ -93,11 +93,16 @@ TVideoForm::TVideoForm(TVideoGrabber &engine, TProjectDir &dirs, QWidget *parent
     connect(p->audioBox, &QCheckBox::clicked, this, &TVideoForm::recordAudioClicked);
     connect(p->imageTitle, &LinkLabel::clicked, this, [this] {
         const QString path = m_panel->imageTitle->toolTip();
-        if (!path.isEmpty())
+        if (path.isEmpty())
+            return;
+        if (m_openLink)
+            m_openLink(path);
+        else
             QDesktopServices::openUrl(QUrl::fromLocalFile(path));
     });
     connect(p->imageFolderButton, &QToolButton::clicked, this, [this] {
-        showFileInFolder(m_dirs.imageDir() + m_panel->imageTitle->text(), m_dirs.imageDir());
+        showFileInFolder(m_dirs.imageDir() + m_panel->imageTitle->text(), m_dirs.imageDir(),
+                         m_openLink);
     });
     p->widthEdit->installEventFilter(this);
     p->heightEdit->installEventFilter(this);
@@ -112,8 +117,13 @@ TVideoForm::~TVideoForm() {
 void TVideoForm::setCommands(QAction *record, QAction *snapshot) {
     m_record = record;
     m_snapshot = snapshot;
-    m_panel->recordButton->setToolTip(record ? record->toolTip() : QString());
-    m_panel->imageButton->setToolTip(snapshot ? snapshot->toolTip() : QString());
+}
+
+void TVideoForm::SetRecordHint(const QString &text) {
+    m_panel->recordButton->setToolTip(text);
+}
+void TVideoForm::SetImageHint(const QString &text) {
+    m_panel->imageButton->setToolTip(text);
 }
 
 bool TVideoForm::recordAudio() const {

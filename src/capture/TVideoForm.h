@@ -4,6 +4,7 @@
 #include <QRect>
 #include <QWidget>
 #include <array>
+#include <functional>
 
 class QAction;
 class QCheckBox;
@@ -32,6 +33,12 @@ public:
     // The hidden commands the "Record" and "Image" buttons perform (a click on a disabled
     // command does nothing).
     void setCommands(QAction *record, QAction *snapshot);
+    // The hot-key hints of the "Record" and "Image" buttons ("Start Record - Press <F9>").
+    void SetRecordHint(const QString &text);
+    void SetImageHint(const QString &text);
+    // How the snapshot link opens its file and "Open Image Folder" its folder (the program's
+    // link opener); by default the toolkit's desktop services.
+    void setLinkOpener(std::function<bool(const QString &)> open) { m_openLink = std::move(open); }
 
     // --- capture rectangle ---------------------------------------------------------------
     // Desktop rectangle inside the frame, from the window's bounds as X has them while shown.
@@ -124,4 +131,5 @@ private:
     bool m_recording = false;
     bool m_centreAtShow = false;
     bool m_toolbarHidden = false;
+    std::function<bool(const QString &)> m_openLink;
 };

@@ -6,6 +6,8 @@
 #include "RecordToolsPanel.h"
 #include "X11WindowList.h"
 
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QMenu>
@@ -93,6 +95,10 @@ bool TVideoForm::FitTo(const QString &title) {
                 continue;
             X11WindowList::restoreAndActivate(w.id);
             // A restored window comes back at its old place; read it once it is there.
+            QElapsedTimer t;
+            t.start();
+            while (!X11WindowList::windowInfo(w.id).viewable && t.elapsed() < 1000)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
             target = X11WindowList::windowInfo(w.id).frame;
             break;
         }

@@ -6,7 +6,11 @@
 FreeFileName findFreeFileName(const QString &folder, const QString &base, const QString &extension,
                               int counter, const FileExists &exists) {
     const auto taken = [&](const QString &path) {
-        return exists ? exists(path) : QFileInfo::exists(path);
+        if (exists)
+            return exists(path);
+        // A dangling link counts as taken too: writing through it would put the file elsewhere.
+        const QFileInfo info(path);
+        return info.exists() || info.isSymLink();
     };
     const auto nameFor = [&](int n) { return folder + base + QString::number(n) + extension; };
     // Counting below 1 would produce names like "Videoclip-3.avi": start from 1 at least.

@@ -6,15 +6,24 @@
 
 #include <QFileInfo>
 
-void showFileInFolder(const QString &filePath, const QString &folder) {
-    showItemInFileManager(filePath, [folder] { openFolderWithDesktop(folder); });
+namespace {
+void openWith(const FolderOpener &open, const QString &folder) {
+    if (open)
+        open(folder);
+    else
+        openFolderWithDesktop(folder);
+}
+} // namespace
+
+void showFileInFolder(const QString &filePath, const QString &folder, const FolderOpener &open) {
+    showItemInFileManager(filePath, [folder, open] { openWith(open, folder); });
 }
 
-void OpenFolder(const MostRecentFile &recent, const TProjectDir &dirs) {
+void OpenFolder(const MostRecentFile &recent, const TProjectDir &dirs, const FolderOpener &open) {
     if (recent.isEmpty()) {
-        openFolderWithDesktop(dirs.saveDir());
+        openWith(open, dirs.saveDir());
         return;
     }
     const QString path = recent.filePath(dirs);
-    showFileInFolder(path, QFileInfo(path).absolutePath());
+    showFileInFolder(path, QFileInfo(path).absolutePath(), open);
 }

@@ -83,6 +83,11 @@ RecordingController::RecordingController(const RecordingActions &actions, TVideo
 
 RecordingController::~RecordingController() = default;
 
+void RecordingController::setHooks(RecordingHooks hooks) {
+    m_hooks = std::move(hooks);
+    m_tools.setLinkOpener(m_hooks.openLink);
+}
+
 void RecordingController::setCaption(QAction *a, const QString &text) {
     if (a)
         a->setText(text);
@@ -188,7 +193,6 @@ void RecordingController::Record() {
         setEnabled(a, false);
     m_recent.SetMostRecentFile(m_recordingFile);
     m_tools.BeginRecording();
-    m_stopBar.RecordingLook();
     m_stopBar.ShowUnder(m_tools.geometry());
     setEnabled(m_a.trayRecord, false);
     setEnabled(m_a.trayPause, true);
@@ -272,6 +276,9 @@ void RecordingController::Stop() {
     m_clock.stop();
     m_tools.EndRecording();
     m_stopBar.HideBar();
+    // A bar hidden in its paused look would come back pressed with "Resume" at the next Record.
+    if (m_status.paused())
+        m_stopBar.RecordingLook();
     setEnabled(m_a.scheduleMenu, true);
     setEnabled(m_a.hotKeyMenu, true);
     m_status.stop();
@@ -320,5 +327,5 @@ QString RecordingController::TakeSnapshot() {
 }
 
 void RecordingController::OpenFolder() {
-    ::OpenFolder(m_recent, m_dirs);
+    ::OpenFolder(m_recent, m_dirs, m_hooks.openLink);
 }

@@ -54,6 +54,9 @@ struct RecordingHooks {
     std::function<bool()> showSaveMessage; // default: config.ini ShowSaveMessage
     std::function<void(const QString &file)> showCompletionNotice; // default: nothing
     std::function<void()> stopScheduleTick;                        // default: nothing
+    // Opens a folder or file with the desktop (the program's link opener); default: the
+    // toolkit's desktop services. Also handed to the Record Tools window's snapshot link.
+    std::function<bool(const QString &)> openLink;
 };
 
 // Record, Pause/Resume and Stop: the recording state, the file name and clip counter, the
@@ -69,7 +72,7 @@ public:
                         std::function<void()> showMainWindow, QObject *parent = nullptr);
     ~RecordingController() override;
 
-    void setHooks(RecordingHooks hooks) { m_hooks = std::move(hooks); }
+    void setHooks(RecordingHooks hooks);
 
     // The operations; the actions' triggered signals call them.
     void Record();

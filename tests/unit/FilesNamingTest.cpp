@@ -76,3 +76,10 @@ TEST(FilesMostRecentFile, VideosLiveInTheSaveFolderEverythingElseInTheImageFolde
     recent.ClearMostRecentFile();
     EXPECT_TRUE(recent.isEmpty());
 }
+
+TEST(FilesFreeName, DanglingLinkIsNotAFreeName) {
+    QTemporaryDir dir;
+    const QString folder = dir.path() + "/";
+    ASSERT_TRUE(QFile::link(folder + "nowhere/target.avi", folder + "Videoclip1.avi"));
+    EXPECT_EQ(findFreeFileName(folder, "Videoclip", ".avi", 1).path, folder + "Videoclip2.avi");
+}
