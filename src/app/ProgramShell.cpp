@@ -45,6 +45,7 @@ ProgramShell::ProgramShell(TForm1 &form)
         [this] { m_form.showWindow(); }, this);
     RecordingHooks hooks;
     hooks.showCompletionNotice = [this](const QString &file) { showNotice(file); };
+    hooks.openLink = [this](const QString &text) { return m_form.linkOpener().open(text); };
     m_controller->setHooks(std::move(hooks));
     m_tools->setCommands(c.record, c.snapshot);
 
@@ -74,20 +75,13 @@ void ProgramShell::wireCommands() {
         enter->setEnabled(true);
         connect(enter, &QAction::triggered, this, &ProgramShell::runRecorderMode);
     }
-    connect(c.record, &QAction::triggered, m_controller, &RecordingController::Record);
-    connect(c.pause, &QAction::triggered, m_controller, &RecordingController::PauseResume);
-    connect(c.stop, &QAction::triggered, m_controller, &RecordingController::Stop);
-    connect(c.snapshot, &QAction::triggered, m_controller,
-            [this] { m_controller->TakeSnapshot(); });
+    // The controller answers the hidden commands itself and has the tray's Record, Pause and
+    // Stop perform them (a disabled command refuses).
     c.openFolder->setEnabled(true);
     connect(c.openFolder, &QAction::triggered, m_controller, &RecordingController::OpenFolder);
     connect(&m_form, &TForm1::saveFolderChosen, m_controller,
             &RecordingController::ClearMostRecentFile);
 
-    // Tray items perform the main window's commands, which know whether they are allowed.
-    connect(m_tray->recordAction(), &QAction::triggered, c.record, &QAction::trigger);
-    connect(m_tray->pauseAction(), &QAction::triggered, c.pause, &QAction::trigger);
-    connect(m_tray->stopAction(), &QAction::triggered, c.stop, &QAction::trigger);
     connect(m_tray->showWindowAction(), &QAction::triggered, this, [this] {
         m_form.showWindow();
         m_form.bringToForeground();
