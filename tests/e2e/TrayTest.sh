@@ -134,6 +134,27 @@ blink)
     [ "$(wc -l <<<"$paused")" = 2 ] || fail "while paused the icon is not two alternating pictures: $paused"
     [ -z "$(comm -12 <(echo "$paused") <(echo "$recording"))" ] || fail "the paused pictures are the recording ones"
     ;;
+record_pause_stop)
+    # The whole job from the tray: Recorder, Record, 4 s, Pause 2 s, Resume, 2 s, Stop.
+    start_program
+    start_recording            # about 1 s recorded when it returns
+    sleep 3
+    click_tray 1; wait_until 5 menu_window || fail "no tray menu while recording"
+    click_menu_from_top 2      # Pause
+    sleep 2
+    click_tray 1; wait_until 5 menu_window || fail "no tray menu while paused"
+    click_menu_from_top 2      # Resume
+    sleep 2
+    click_tray 1; wait_until 5 menu_window || fail "no tray menu after resuming"
+    click_menu_from_top 3      # Stop
+    wait_until 10 sh -c "xdotool search --all --onlyvisible --pid $pid --class '^Orvanta Capturo\$' | grep -q ." \
+        || fail "the main window is not shown again after Stop"
+    size=$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 "${save}Videoclip1.avi")
+    [ "$size" = "640,480" ] || fail "recorded $size, not 640,480"
+    decodes "${save}Videoclip1.avi" 5.0 || fail "the file is not complete or shorter than the recorded 6 s"
+    d=$(ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 "${save}Videoclip1.avi")
+    awk -v d="$d" 'BEGIN { exit !(d < 7.5) }' || fail "the file lasts $d s: the pause was recorded"
+    ;;
 sigterm)
     start_program
     start_recording
