@@ -5,9 +5,12 @@
 // Y  = ((66 R + 129 G + 25 B + 128) >> 8) + 16
 // Cb = ((-38 R - 74 G + 112 B + 128) >> 8) + 128, Cr = ((112 R - 94 G - 18 B + 128) >> 8) + 128
 // (BT.601, limited range, 8-bit fixed point; chroma from the sum of four pixels, hence >> 10)
-__attribute__((target_clones("avx2", "default"))) void
-bgr0ToYuv420(const uint8_t *src, int srcStride, uint8_t *Y, int yStride, uint8_t *U, uint8_t *V,
-             int chromaStride, int width, int height) {
+namespace {
+// One body, compiled twice: for the baseline and for AVX2 (picked at run time below; plain
+// dispatch rather than an ifunc, which sanitizer builds cannot resolve at load time).
+__attribute__((always_inline)) inline void convert(const uint8_t *src, int srcStride, uint8_t *Y,
+                                                   int yStride, uint8_t *U, uint8_t *V,
+                                                   int chromaStride, int width, int height) {
     for (int row = 0; row + 1 < height; row += 2) {
         const uint8_t *s0 = src + size_t(row) * srcStride;
         const uint8_t *s1 = s0 + srcStride;
@@ -31,4 +34,26 @@ bgr0ToYuv420(const uint8_t *src, int srcStride, uint8_t *Y, int yStride, uint8_t
             v[x] = uint8_t(((112 * r - 94 * g - 18 * b + 512) >> 10) + 128);
         }
     }
+}
+
+__attribute__((target("avx2"))) void convertAvx2(const uint8_t *src, int srcStride, uint8_t *Y,
+                                                 int yStride, uint8_t *U, uint8_t *V,
+                                                 int chromaStride, int width, int height) {
+    convert(src, srcStride, Y, yStride, U, V, chromaStride, width, height);
+}
+
+void convertBase(const uint8_t *src, int srcStride, uint8_t *Y, int yStride, uint8_t *U, uint8_t *V,
+                 int chromaStride, int width, int height) {
+    convert(src, srcStride, Y, yStride, U, V, chromaStride, width, height);
+}
+} // namespace
+
+void bgr0ToYuv420(const uint8_t *src, int srcStride, uint8_t *y, int yStride, uint8_t *u,
+                  uint8_t *v, int chromaStride, int width, int height) {
+    static const bool avx2 = [] {
+        __builtin_cpu_init();
+        return __builtin_cpu_supports("avx2") != 0;
+    }();
+    (avx2 ? convertAvx2 : convertBase)(src, srcStride, y, yStride, u, v, chromaStride, width,
+                                       height);
 }

@@ -68,7 +68,7 @@ bool read(const QString &markerFile, Entry &e) {
 }
 
 bool ownerAlive(const Entry &e) {
-    if (e.pid <= 0 || e.pid == ::getpid())
+    if (e.pid <= 0)
         return false;
     const QString start = processStartOf(e.pid);
     return !start.isEmpty() && start == e.processStart;

@@ -22,6 +22,7 @@ struct Entry {
     QString processStart; // start time of that process (/proc/PID/stat field 22)
 };
 bool read(const QString &markerFile, Entry &entry);
-// True while the process that wrote the marker still runs (its recording is not unfinished).
+// True while the process that wrote the marker still runs (its recording is not unfinished),
+// this process included: a recording of our own is never "repaired" under the writer.
 bool ownerAlive(const Entry &entry);
 } // namespace RecordingJournal

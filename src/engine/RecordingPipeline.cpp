@@ -107,8 +107,9 @@ bool RecordingPipeline::start(Config config, QString &error) {
         }
     }
     m_running = true;
-    m_encoder = std::jthread([this](std::stop_token st) { encodeLoop(st); });
+    // the stream thread first: the encoder thread may ask it to stop (after a write error)
     m_stream = std::jthread([this](std::stop_token st) { streamLoop(st); });
+    m_encoder = std::jthread([this](std::stop_token st) { encodeLoop(st); });
     return true;
 }
 

@@ -54,7 +54,8 @@ public:
     bool StartRecording();
     bool PauseRecording();
     bool ResumeRecording();
-    // On return the file is complete and closed.
+    // On return the file is complete and closed. Safe at any time on the UI thread, also from
+    // a UnixSignalWatcher slot on SIGTERM/SIGINT/SIGHUP and after OnRecordingError.
     bool StopRecording();
     bool IsRecording() const;
     // No renderer: a preview draws nothing and does not grab.

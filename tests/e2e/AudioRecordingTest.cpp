@@ -288,6 +288,9 @@ TEST(AudioRecording, DISABLED_LongRecordingStaysTogether) {
     double lastTen = 0, firstSum = 0, lastSum = 0;
     int firstCount = 0, lastCount = 0;
     for (const Pair &pr : pairs) {
+        if (std::abs(pr.offset) > 0.030)
+            std::printf("[ figures ] flash at %.3f s: burst %+.1f ms\n", pr.flashAt,
+                        pr.offset * 1000);
         if (pr.flashAt > seconds - 10) {
             lastTen = std::max(lastTen, std::abs(pr.offset));
             lastSum += pr.offset;

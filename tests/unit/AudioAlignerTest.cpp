@@ -28,7 +28,8 @@ struct Case {
     int64_t lostToUs;
     int64_t lossAtUs; // -1: no overflow; else frames of lossUs vanish at that moment
     int64_t lossUs;
-    bool resyncOnLoss; // the overflow is reported (resync) or not
+    bool resyncOnLoss;       // the overflow is reported (resync) or not
+    int64_t hiccupAtUs = -1; // stamps of two blocks from here are 50 ms late (a server hiccup)
 };
 
 struct Outcome {
@@ -95,7 +96,8 @@ Outcome run(const Case &c) {
             block[2 * j] = int16_t(id & 0x7fff);
             block[2 * j + 1] = int16_t(id >> 15);
         }
-        aligner.push(t0 + jitter(rng), block.data(), kBlock);
+        const bool hiccup = c.hiccupAtUs >= 0 && rel >= c.hiccupAtUs && rel < c.hiccupAtUs + 40000;
+        aligner.push(t0 + jitter(rng) + (hiccup ? 50000 : 0), block.data(), kBlock);
     }
 
     Outcome o;
@@ -152,6 +154,8 @@ const Case kCases[] = {
      true},
     {"overflow loses 200 ms, unreported", 0.001, 5000, 0, 30 * kSec, -1, 0, -1, 0, 20 * kSec,
      200000, false},
+    {"stamps 50 ms off for two blocks", 0.001, 5000, 0, 10 * kSec, -1, 0, -1, 0, -1, 0, false,
+     5 * kSec},
 };
 
 } // namespace
@@ -168,6 +172,9 @@ TEST(AudioAligner, TrackStaysOnTheClock) {
         EXPECT_FALSE(o.pausedFramesKept);
         // The track covers the recording: it ends within a block plus transport of the end.
         EXPECT_NEAR(double(o.trackUs), double(c.lengthUs), 80000.0);
+        if (c.hiccupAtUs >= 0) {
+            EXPECT_LT(o.maxOffsetUs, 10000); // the track did not follow the hiccup
+        }
         if (c.lostFromUs < 0 && c.lossAtUs < 0 && c.pauseAtUs < 0) {
             EXPECT_EQ(o.silentAfterStart, 0); // no gaps once sound began
         }

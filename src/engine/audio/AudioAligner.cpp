@@ -10,10 +10,12 @@ namespace {
 constexpr double kSmoothing = 0.03;
 // Track errors below this are left alone, so the track does not hunt on residual jitter.
 constexpr int64_t kDeadbandUs = 2000;
-// A stamp this far from the smoothed offset is an outlier; so many in a row are a real jump.
-// Chosen below the 40 ms the track may be off at most.
+// A stamp this far from the smoothed offset is an outlier; outliers in a row for this long are a
+// real jump (frames lost upstream). The distance stays below the 40 ms the track may be off; the
+// span is counted in sound, not in blocks, since servers hand out blocks of 5 to 50 ms, and is
+// long enough that a short hiccup of the server's latency estimate never moves the track.
 constexpr int64_t kJumpUs = 35000;
-constexpr int kJumpBlocks = 3;
+constexpr int64_t kJumpSpanUs = 60000;
 // Soft correction: at most one frame in 200 of a block is dropped or repeated (0.5 %).
 constexpr int kSoftDivisor = 200;
 constexpr int kSilenceChunk = 4096;
@@ -63,13 +65,17 @@ void AudioAligner::push(int64_t firstFrameSteadyUs, const int16_t *samples, int 
     const double observed = double(m0) * m_rate / 1e6 - double(m_deviceFrames);
     const double jump = observed - m_offsetFrames;
     if (std::abs(jump) > jumpFrames) {
-        if (++m_outliers >= kJumpBlocks) {
+        m_outlierFrames += frames;
+        if (m_outlierFrames >= int64_t(kJumpSpanUs) * m_rate / 1000000) {
             alignHard(m0, samples, frames, keep);
             return;
         }
     } else {
-        m_outliers = 0;
-        m_offsetFrames += kSmoothing * jump;
+        m_outlierFrames = 0;
+        // A plain mean of the stamps since the sync until there are enough of them, so the
+        // first block's stamp, alone and as jittery as any, does not weigh on for seconds.
+        ++m_stamps;
+        m_offsetFrames += std::max(kSmoothing, 1.0 / double(m_stamps)) * jump;
     }
 
     // Positive: the track runs ahead of where the device's frames belong.
@@ -91,7 +97,7 @@ void AudioAligner::push(int64_t firstFrameSteadyUs, const int16_t *samples, int 
 
 void AudioAligner::alignHard(int64_t firstFrameMediaUs, const int16_t *samples, int frames,
                              int keep) {
-    m_outliers = 0;
+    m_outlierFrames = 0;
     const int64_t startFrame = framesAt(firstFrameMediaUs);
     if (startFrame > m_written)
         writeSilence(startFrame - m_written);
@@ -101,6 +107,7 @@ void AudioAligner::alignHard(int64_t firstFrameMediaUs, const int16_t *samples, 
     writeFrames(samples, int(skip), keep, 0);
     m_synced = true;
     m_offsetFrames = double(firstFrameMediaUs) * m_rate / 1e6;
+    m_stamps = 1;
     m_deviceFrames = frames;
 }
 

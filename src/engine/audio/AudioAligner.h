@@ -17,8 +17,8 @@
 //    (stamped media time minus frames counted) is smoothed over about a second, and the track is
 //    kept on it by dropping or repeating single frames spread over a block (at most 0.5 % of a
 //    block, inaudible on speech and music; 0.5 % covers any real device's drift many times).
-//  - A stamp that jumps for several blocks in a row (frames lost upstream, a stalled source)
-//    realigns the track at once.
+//  - A stamp that stays off for 60 ms of sound (frames lost upstream, a stalled source)
+//    realigns the track at once; shorter hiccups of the stamps are ignored.
 // Not thread-safe: the owner serialises every call (capture callback and silence timer).
 class AudioAligner {
 public:
@@ -55,7 +55,8 @@ private:
     int64_t m_deviceFrames = 0;   // device frames counted since the sync
     int64_t m_clockOffsetUs = -1; // steady minus media time while running; changes at resume
     bool m_haveClockOffset = false;
-    int m_outliers = 0; // consecutive blocks whose stamp jumped
+    int64_t m_outlierFrames = 0; // frames of the consecutive blocks whose stamp jumped
+    int64_t m_stamps = 0;        // stamps averaged into the offset since the sync
     std::vector<int16_t> m_out;
     std::vector<int16_t> m_zeros;
     std::vector<int16_t> m_hole;

@@ -219,6 +219,55 @@ TEST_F(EngineRecording, CropOffWithARequestedSizeStretchesTheDisplay) {
     EXPECT_GE(ok * 100 / std::max(1, n), 95);
 }
 
+TEST_F(EngineRecording, StretchedPointerIsScaledWithThePicture) {
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    ASSERT_FALSE(xcb_connection_has_error(c));
+    free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
+    PatternDesktop::movePointer(801, 401);
+    xcb_xfixes_get_cursor_image_reply_t *cur =
+        xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr);
+    ASSERT_NE(cur, nullptr);
+    // half size: the pointer lands at (pointer - hot spot) / 2, scaled to half its size
+    const int x0 = int(std::nearbyint((cur->x - cur->xhot) * 0.5));
+    const int y0 = int(std::nearbyint((cur->y - cur->yhot) * 0.5));
+    const int w = int(std::nearbyint(cur->width * 0.5)), h = int(std::nearbyint(cur->height * 0.5));
+    free(cur);
+    xcb_disconnect(c);
+    std::vector<uint8_t> on, off;
+    auto grabFrame = [&](const std::string &file, std::vector<uint8_t> &out) {
+        decode(file, [&](int i, const uint8_t *px, int stride) {
+            if (i == 3)
+                out.assign(px, px + size_t(stride) * 540);
+        });
+    };
+    ASSERT_EQ(record({"--out", path("pon.avi"), "--size", "960x540", "--fps", "10", "--seconds",
+                      "1", "--codec", "ffv1"}),
+              0)
+        << m_log;
+    ASSERT_EQ(record({"--out", path("poff.avi"), "--size", "960x540", "--fps", "10", "--seconds",
+                      "1", "--codec", "ffv1", "--no-cursor"}),
+              0)
+        << m_log;
+    PatternDesktop::movePointer(1700, 60);
+    grabFrame(path("pon.avi"), on);
+    grabFrame(path("poff.avi"), off);
+    ASSERT_EQ(on.size(), off.size());
+    ASSERT_FALSE(on.empty());
+    int inside = 0, outside = 0;
+    for (int y = 0; y < 540; ++y)
+        for (int x = 0; x < 960; ++x) {
+            const size_t i = (size_t(y) * 960 + x) * 4;
+            const bool differs = std::abs(on[i] - off[i]) + std::abs(on[i + 1] - off[i + 1]) +
+                                     std::abs(on[i + 2] - off[i + 2]) >
+                                 30;
+            if (!differs)
+                continue;
+            (x >= x0 && x < x0 + w && y >= y0 && y < y0 + h ? inside : outside)++;
+        }
+    EXPECT_GT(inside, w * h / 8) << "the pointer, drawn at half size";
+    EXPECT_EQ(outside, 0) << "nothing drawn outside its scaled box";
+}
+
 TEST_F(EngineRecording, WithoutSharedMemoryTheGrabFallsBackToGetImage) {
     setenv("CAPTURO_NO_SHM", "1", 1); // as on a server without MIT-SHM
     const int code = record({"--out", path("g.avi"), "--crop", "1700,900,333,250", "--fps", "10",
@@ -281,6 +330,9 @@ TEST_F(EngineRecording, EveryCompressorInBothContainersDecodesOrIsRefused) {
             // the 1 kHz tone: 2000 zero crossings a second, for about 2 s
             const double seconds = double(d.audioSamples) / std::max(1, d.audioSampleRate);
             EXPECT_NEAR(seconds, 2.0, 0.3) << a << "." << ext;
+            // sound and picture cover the same span (both start at media time 0); the ends
+            // differ by up to the last frame's period and the encoder's last block
+            EXPECT_NEAR(seconds, d.lastVideoTime, 0.3) << a << "." << ext;
             EXPECT_NEAR(d.audioZeroCrossings / std::max(0.1, seconds), 2000, 100)
                 << a << "." << ext;
         }
