@@ -4,11 +4,13 @@
 #include "ErrorMessage.h"
 #include "OpenFolder.h"
 #include "RecordingController.h"
+#include "RecordingRecovery.h"
 #include "TCloseAskForm.h"
 #include "TForm1.h"
 #include "TOpenFileForm.h"
 #include "TStopRecordForm.h"
 #include "TVideoForm.h"
+#include "TVideoGrabber.h"
 #include "TrayIcon.h"
 #include "UnixSignalWatcher.h"
 
@@ -48,6 +50,8 @@ ProgramShell::ProgramShell(TForm1 &form)
     hooks.openLink = [this](const QString &text) { return m_form.linkOpener().open(text); };
     m_controller->setHooks(std::move(hooks));
     m_tools->setCommands(c.record, c.snapshot);
+    // Unfinished recordings are noted in the data folder, so the next start finds them.
+    form.videoGrabber().SetRecoveryFolder(form.projectDir().dataDir());
 
     wireCommands();
 
@@ -68,6 +72,18 @@ ProgramShell::ProgramShell(TForm1 &form)
 }
 
 ProgramShell::~ProgramShell() = default;
+
+void ProgramShell::recoverUnfinishedRecordings() {
+    QStringList folders{m_form.projectDir().dataDir()};
+    if (!m_form.projectDir().saveDir().isEmpty())
+        folders << m_form.projectDir().saveDir();
+    const auto done = repairUnfinishedRecordings(folders);
+    if (done.empty())
+        return;
+    const QString notice = recoveryNotice(done);
+    std::fprintf(stderr, "orvanta-capturo: %s\n", qPrintable(notice));
+    QMessageBox::information(&m_form, QStringLiteral("Orvanta Capturo"), notice);
+}
 
 void ProgramShell::wireCommands() {
     const TForm1::Commands &c = m_form.commands();

@@ -23,6 +23,10 @@ public:
     explicit ProgramShell(TForm1 &form);
     ~ProgramShell() override;
 
+    // Repairs recordings that a crash or kill left unfinished, and says so in one notice.
+    // Called once the save folder is settled, before the first recording.
+    void recoverUnfinishedRecordings();
+
     RecordingController &controller() const { return *m_controller; }
     TrayIcon &tray() const { return *m_tray; }
     TVideoForm &recordTools() const { return *m_tools; }

@@ -36,6 +36,7 @@ int run(QApplication &app) {
     QObject::connect(&instance, &SingleInstance::showWindowRequested, &form,
                      &TForm1::showWindowMessage);
     form.FormCreate();
+    shell.recoverUnfinishedRecordings();
     form.show();
     form.bringToForeground();
 

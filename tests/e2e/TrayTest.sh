@@ -30,7 +30,15 @@ wait_until() { # SECONDS CMD...
 }
 visible_windows() { xdotool search --all --onlyvisible --pid "$pid" --name '' 2>/dev/null; }
 main_window() { xdotool search --all --onlyvisible --pid "$pid" --class '^Orvanta Capturo$' 2>/dev/null | head -1; }
-tray_window() { xdotool search --all --onlyvisible --pid "$pid" --class '^orvanta-capturo$' 2>/dev/null | head -1; }
+# The embedded tray icon: a small window of ours with the program's own class.
+tray_window() {
+    local w
+    for w in $(xdotool search --all --onlyvisible --pid "$pid" --class '^orvanta-capturo$' 2>/dev/null); do
+        xwininfo -id "$w" 2>/dev/null | awk '/Width:/ { w = $2 } /Height:/ { h = $2 }
+            END { exit !(w > 0 && w <= 64 && h > 0 && h <= 64) }' && { echo "$w"; return 0; }
+    done
+    return 1
+}
 # The tray menu: an override-redirect popup of ours, taller than the tray (the embedded
 # icon and its container are override-redirect windows too).
 menu_window() {
@@ -44,9 +52,20 @@ menu_window() {
 }
 no_menu() { ! menu_window; }
 click_tray() { # BUTTON
-    local w; w=$(tray_window) || return 1
-    eval "$(xdotool getwindowgeometry --shell "$w")"
+    local w geometry
+    w=$(tray_window) || return 1
+    # the icon's window can be replaced while it blinks: read it and click at once
+    geometry=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null) || return 1
+    eval "$geometry"
     xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click "$1"
+}
+# Opens the tray menu with BUTTON, trying again when a press went to a window being replaced.
+open_tray_menu() { # BUTTON
+    for _ in 1 2 3; do
+        click_tray "$1" && wait_until 3 menu_window && return 0
+        sleep 0.3
+    done
+    return 1
 }
 # Clicks the Nth visible item of the open tray menu (items are of equal height; separators
 # are thin, so the item is found from the menu's top for the first ones, from its bottom for
@@ -86,7 +105,7 @@ start_recording() {
     done
     xdotool search --all --onlyvisible --pid "$pid" --name '^Record Tools$' >/dev/null \
         || fail "no Record Tools window after Recorder"
-    click_tray 1; wait_until 5 menu_window || fail "no tray menu in recorder mode"
+    open_tray_menu 1 || fail "no tray menu in recorder mode"
     click_menu_from_top 1
     wait_until 15 sh -c "ls '$save'Videoclip1.avi" || fail "recording did not start"
     sleep 1
@@ -108,9 +127,9 @@ decodes() { # FILE MIN_SECONDS
 case "$case_name" in
 menu)
     start_program
-    click_tray 1; wait_until 5 menu_window || fail "a left press opens no menu"
+    open_tray_menu 1 || fail "a left press opens no menu"
     xdotool key Escape; wait_until 5 no_menu || fail "the menu stays after Escape"
-    click_tray 3; wait_until 5 menu_window || fail "a right press opens no menu"
+    open_tray_menu 3 || fail "a right press opens no menu"
     # Idle: Show Window, Open Folder, Exit. Exit ends the program without asking.
     click_last_menu_item
     wait_until 10 sh -c "! kill -0 $pid" || fail "Exit from the tray did not end the program"
@@ -127,7 +146,7 @@ blink)
     recording=$(tray_pictures)
     [ "$(wc -l <<<"$recording")" = 2 ] || fail "while recording the icon is not two alternating pictures: $recording"
     grep -qxF "$idle" <<<"$recording" || fail "the recording blink does not alternate with the idle picture"
-    click_tray 1; wait_until 5 menu_window || fail "no tray menu while recording"
+    open_tray_menu 1 || fail "no tray menu while recording"
     click_menu_from_top 2 # Pause
     sleep 0.6; xdotool mousemove 10 10
     paused=$(tray_pictures)
@@ -135,25 +154,51 @@ blink)
     [ -z "$(comm -12 <(echo "$paused") <(echo "$recording"))" ] || fail "the paused pictures are the recording ones"
     ;;
 record_pause_stop)
-    # The whole job from the tray: Recorder, Record, 4 s, Pause 2 s, Resume, 2 s, Stop.
+    # The whole job from the tray: Recorder, Record, about 4 s, Pause 2 s, Resume, 2 s, Stop.
+    # The file must last the recorded time (wall time less the pause), within a second or so.
+    now() { date +%s.%N; }
     start_program
-    start_recording            # about 1 s recorded when it returns
+    start_recording            # returns about 1 s after the file appeared
+    t_start=$(now)
     sleep 3
-    click_tray 1; wait_until 5 menu_window || fail "no tray menu while recording"
+    open_tray_menu 1 || fail "no tray menu while recording"
     click_menu_from_top 2      # Pause
+    t_pause=$(now)
     sleep 2
-    click_tray 1; wait_until 5 menu_window || fail "no tray menu while paused"
+    open_tray_menu 1 || fail "no tray menu while paused"
     click_menu_from_top 2      # Resume
+    t_resume=$(now)
     sleep 2
-    click_tray 1; wait_until 5 menu_window || fail "no tray menu after resuming"
+    open_tray_menu 1 || fail "no tray menu after resuming"
     click_menu_from_top 3      # Stop
+    t_stop=$(now)
     wait_until 10 sh -c "xdotool search --all --onlyvisible --pid $pid --class '^Orvanta Capturo\$' | grep -q ." \
         || fail "the main window is not shown again after Stop"
     size=$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 "${save}Videoclip1.avi")
     [ "$size" = "640,480" ] || fail "recorded $size, not 640,480"
-    decodes "${save}Videoclip1.avi" 5.0 || fail "the file is not complete or shorter than the recorded 6 s"
+    decodes "${save}Videoclip1.avi" 4 || fail "the file is not complete"
     d=$(ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 "${save}Videoclip1.avi")
-    awk -v d="$d" 'BEGIN { exit !(d < 7.5) }' || fail "the file lasts $d s: the pause was recorded"
+    # recorded: about 1 s before t_start, t_start..t_pause, t_resume..t_stop
+    awk -v d="$d" -v a="$t_start" -v p="$t_pause" -v r="$t_resume" -v s="$t_stop" 'BEGIN {
+            want = 1 + (p - a) + (s - r); exit !(d > want - 1.5 && d < want + 1.5) }' \
+        || fail "the file lasts $d s, not the recorded time (pause from $t_pause to $t_resume)"
+    ;;
+kill9_repair)
+    # kill -9 during a recording; the next start repairs the file in place and says so once.
+    start_program
+    start_recording
+    sleep 4
+    kill -KILL "$pid"; wait "$pid" 2>/dev/null; pid=
+    "$program" >"$tmp/out" 2>"$tmp/err" &
+    pid=$!
+    wait_until 30 grep -q "Videoclip1.avi" "$tmp/err" || fail "no word of the repaired recording"
+    wait_until 20 sh -c "xdotool search --all --onlyvisible --pid $pid --name '^Orvanta Capturo\$' | grep -q ." \
+        || fail "no notice window"
+    for w in $(xdotool search --all --onlyvisible --pid "$pid" --name '^Orvanta Capturo$'); do
+        xprop -id "$w" WM_CLASS | grep -q '"Orvanta Capturo"' && continue
+        xdotool windowactivate --sync "$w" >/dev/null 2>&1; xdotool key --clearmodifiers Return
+    done
+    decodes "${save}Videoclip1.avi" 2.5 || fail "the repaired file does not hold the recorded time"
     ;;
 sigterm)
     start_program
