@@ -1,9 +1,66 @@
+#include "AppLinks.h"
+#include "ErrorMessage.h"
+#include "NoTaskbarButtons.h"
+#include "ProgramShell.h"
+#include "SingleInstance.h"
+#include "TForm1.h"
+#include "TProjectDir.h"
+
 #include <QApplication>
-#include <QLabel>
+#include <QDir>
+#include <exception>
+
+namespace {
+
+int run(QApplication &app) {
+    // 1. One copy per user and display: a later start hands over and ends here, before any
+    //    settings file is read.
+    SingleInstance instance;
+    if (instance.claim() == SingleInstance::Role::Second)
+        return 0;
+
+    // 2. The data folder, created when missing so that a fresh install works; a failure
+    //    shows up as "Unable to write to ..." at the first write.
+    const QString dataDir = TProjectDir::dataDirFor(QCoreApplication::applicationFilePath());
+    QDir().mkpath(dataDir);
+
+    // 3. No taskbar buttons: the program's windows stay off task bars.
+    NoTaskbarButtons noTaskbarButtons;
+    app.installEventFilter(&noTaskbarButtons);
+
+    // 4. The long-lived windows: the main window first, then (with the shell) the tray icon,
+    //    the Record Tools window and the stop bar; the settings, schedule and hot-key dialogs
+    //    join here as those features come.
+    TForm1 form(dataDir);
+    ProgramShell shell(form);
+    QObject::connect(&instance, &SingleInstance::showWindowRequested, &form,
+                     &TForm1::showWindowMessage);
+    form.FormCreate();
+    shell.recoverUnfinishedRecordings();
+    form.show();
+    form.bringToForeground();
+
+    // 5. The message loop, until the main window closes.
+    QObject::connect(&form, &TForm1::closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
+    return app.exec();
+}
+
+} // namespace
 
 int main(int argc, char **argv) {
     QApplication app(argc, argv);
-    QLabel label(QStringLiteral("Orvanta Capturo"));
-    label.show();
-    return app.exec();
+    QApplication::setApplicationName(QStringLiteral("orvanta-capturo"));
+    QApplication::setApplicationVersion(QString::fromLatin1(AppLinks::Version));
+    // The main window may later hide instead of closing (tray); the program ends when the
+    // main window closes, not when the last visible window goes.
+    QApplication::setQuitOnLastWindowClosed(false);
+    // 6. Anything that escapes is shown, and the program still ends normally.
+    try {
+        return run(app);
+    } catch (const std::exception &error) {
+        showErrorMessage(nullptr, QString::fromLocal8Bit(error.what()));
+    } catch (...) {
+        showErrorMessage(nullptr, QStringLiteral("Unknown error"));
+    }
+    return 0;
 }

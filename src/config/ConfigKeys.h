@@ -38,6 +38,11 @@ inline constexpr std::array All{VideoDir,    CaptureCursor, FPS,          PlaySo
 
 } // namespace ConfigKeys
 
+// Keys of Mark.ini that the main window reads (the watermark settings own the rest).
+namespace MarkKeys {
+inline constexpr ConfigKey WaterMark{"Other", "WaterMark", "watermark on (non-zero) or off"};
+} // namespace MarkKeys
+
 // The settings files of the data folder.
 namespace SettingsFiles {
 inline constexpr std::string_view Config = "config.ini";

@@ -1,0 +1,191 @@
+#include "ProgramShell.h"
+
+#include "ConfigError.h"
+#include "ErrorMessage.h"
+#include "OpenFolder.h"
+#include "RecordingController.h"
+#include "RecordingRecovery.h"
+#include "TCloseAskForm.h"
+#include "TForm1.h"
+#include "TOpenFileForm.h"
+#include "TStopRecordForm.h"
+#include "TVideoForm.h"
+#include "TVideoGrabber.h"
+#include "TrayIcon.h"
+#include "UnixSignalWatcher.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <csignal>
+#include <cstdio>
+
+ProgramShell::ProgramShell(TForm1 &form)
+    : QObject(&form), m_form(form),
+      m_tools(std::make_unique<TVideoForm>(form.videoGrabber(), form.projectDir())),
+      m_stopBar(std::make_unique<TStopRecordForm>()) {
+    // The tray comes first: even when reading the settings fails later on, the program keeps
+    // its handle.
+    m_tray = new TrayIcon(this);
+    m_tray->show();
+
+    const TForm1::Commands &c = form.commands();
+    RecordingActions actions;
+    actions.record = c.record;
+    actions.pause = c.pause;
+    actions.stop = c.stop;
+    actions.snapshot = c.snapshot;
+    actions.trayRecord = m_tray->recordAction();
+    actions.trayPause = m_tray->pauseAction();
+    actions.trayStop = m_tray->stopAction();
+    // The settings, hot-key and schedule windows are not part of the program yet: their
+    // commands stay disabled rather than being switched on after each recording.
+    m_controller = new RecordingController(
+        actions, form.videoGrabber(), form.projectDir(), *m_tools, *m_stopBar,
+        [this] { m_form.showWindow(); }, this);
+    RecordingHooks hooks;
+    hooks.showCompletionNotice = [this](const QString &file) { showNotice(file); };
+    hooks.openLink = [this](const QString &text) { return m_form.linkOpener().open(text); };
+    m_controller->setHooks(std::move(hooks));
+    m_tools->setCommands(c.record, c.snapshot);
+    // Unfinished recordings are noted in the data folder, so the next start finds them.
+    form.videoGrabber().SetRecoveryFolder(form.projectDir().dataDir());
+
+    wireCommands();
+
+    try {
+        m_close.load(form.projectDir().configIni());
+    } catch (const ConfigError &error) {
+        showErrorMessage(&form, error.message());
+    }
+    form.setCloseHandler([this] { return handleClose(); });
+
+    m_signals = new UnixSignalWatcher({SIGTERM, SIGINT, SIGHUP}, this);
+    connect(m_signals, &UnixSignalWatcher::signalReceived, this, &ProgramShell::endOnSignal);
+    // A session manager that ends the session: the recording is finished first.
+    connect(qApp, &QGuiApplication::commitDataRequest, this, [this] {
+        if (m_controller->isRecordingInProgress())
+            m_controller->Stop();
+    });
+}
+
+ProgramShell::~ProgramShell() = default;
+
+void ProgramShell::recoverUnfinishedRecordings() {
+    QStringList folders{m_form.projectDir().dataDir()};
+    if (!m_form.projectDir().saveDir().isEmpty())
+        folders << m_form.projectDir().saveDir();
+    const auto done = repairUnfinishedRecordings(folders);
+    if (done.empty())
+        return;
+    const QString notice = recoveryNotice(done);
+    std::fprintf(stderr, "orvanta-capturo: %s\n", qPrintable(notice));
+    QMessageBox::information(&m_form, QStringLiteral("Orvanta Capturo"), notice);
+}
+
+void ProgramShell::wireCommands() {
+    const TForm1::Commands &c = m_form.commands();
+    for (QAction *enter : {c.recorder, c.start}) {
+        enter->setEnabled(true);
+        connect(enter, &QAction::triggered, this, &ProgramShell::runRecorderMode);
+    }
+    // The controller answers the hidden commands itself and has the tray's Record, Pause and
+    // Stop perform them (a disabled command refuses).
+    c.openFolder->setEnabled(true);
+    connect(c.openFolder, &QAction::triggered, m_controller, &RecordingController::OpenFolder);
+    connect(&m_form, &TForm1::saveFolderChosen, m_controller,
+            &RecordingController::ClearMostRecentFile);
+
+    connect(m_tray->showWindowAction(), &QAction::triggered, this, [this] {
+        m_form.showWindow();
+        m_form.bringToForeground();
+    });
+    connect(m_tray->openFolderAction(), &QAction::triggered, m_controller,
+            &RecordingController::OpenFolder);
+    connect(m_tray->exitAction(), &QAction::triggered, c.exit, &QAction::trigger);
+    // Exit ends the program without the Close dialog: it sets the close rules first.
+    disconnect(c.exit, &QAction::triggered, &m_form, &QWidget::close);
+    connect(c.exit, &QAction::triggered, this, [this] {
+        m_close.exit();
+        m_form.close();
+    });
+    connect(m_controller, &RecordingController::trayIconIndexChanged, m_tray,
+            &TrayIcon::setIconIndex);
+    connect(c.pause, &QAction::changed, m_tray,
+            [this] { m_tray->setPausedCaption(m_controller->isPaused()); });
+}
+
+void ProgramShell::runRecorderMode() {
+    if (m_tools->inRecorderMode())
+        return;
+    m_form.hide();
+    m_tray->showRecorderItems(true);
+    m_tools->RunRecorderMode();
+    m_tray->showRecorderItems(false);
+    m_form.showWindow();
+}
+
+bool ProgramShell::handleClose() {
+    CloseFlow::Hooks hooks;
+    hooks.askClose = [this](bool minimizeToTray) -> std::optional<CloseFlow::CloseAnswer> {
+        TCloseAskForm dialog(&m_form, minimizeToTray, m_tray->isAvailable());
+        if (dialog.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return CloseFlow::CloseAnswer{dialog.minimizeToTrayChosen(), dialog.dontShowAgain()};
+    };
+    hooks.isRecording = [this] { return m_controller->isRecordingInProgress(); };
+    hooks.confirmStopRecording = [this] {
+        return QMessageBox::warning(
+                   &m_form, QStringLiteral("Note"),
+                   QStringLiteral("Recording video now.\n\nDo you want to Stop it?"),
+                   QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    };
+    hooks.stopRecording = [this] { m_controller->Stop(); };
+    // The settings panels are not part of the program yet: nothing of theirs is held in
+    // memory, and writing defaults would overwrite what a user's config.ini carries.
+    hooks.saveRecorderSettings = [] {};
+
+    CloseFlow::Outcome outcome = CloseFlow::Outcome::Cancel;
+    try {
+        outcome = m_close.onClose(m_form.projectDir().configIni(), hooks);
+    } catch (const ConfigError &error) {
+        showErrorMessage(&m_form, error.message());
+        return false;
+    }
+    switch (outcome) {
+    case CloseFlow::Outcome::EndProgram:
+        return true;
+    case CloseFlow::Outcome::HideInTray:
+        hideInTray();
+        return false;
+    case CloseFlow::Outcome::Cancel:
+        break;
+    }
+    return false;
+}
+
+void ProgramShell::hideInTray() {
+    m_form.hide();
+    m_tray->show();
+    if (!m_tray->isAvailable())
+        std::fprintf(stderr, "orvanta-capturo: no system tray on this desktop; the main window "
+                             "is hidden - start orvanta-capturo again to show it\n");
+}
+
+void ProgramShell::endOnSignal(int signalNumber) {
+    std::fprintf(stderr, "orvanta-capturo: signal %d, ending%s\n", signalNumber,
+                 m_controller->isRecordingInProgress() ? " after finishing the recording" : "");
+    if (m_controller->isRecordingInProgress())
+        m_controller->Stop();
+    QCoreApplication::exit(0);
+}
+
+void ProgramShell::showNotice(const QString &file) {
+    auto *notice = new TOpenFileForm(
+        &m_form, file,
+        {[this](const QString &path) { m_form.linkOpener().open(path); },
+         [](const QString &path) { ::showFileInFolder(path, QFileInfo(path).absolutePath()); }});
+    notice->show();
+}

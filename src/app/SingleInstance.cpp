@@ -1,0 +1,125 @@
+#include "SingleInstance.h"
+
+#include "InstanceLock.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QThread>
+#include <cstdio>
+#include <unistd.h>
+
+namespace {
+
+// ":0", ":0.0" and "unix:0" are one display: keep the host and the display number only.
+QString displayKey() {
+    QString display = qEnvironmentVariable("DISPLAY");
+    if (display.isEmpty())
+        return QStringLiteral("nodisplay");
+    const qsizetype colon = display.lastIndexOf(QLatin1Char(':'));
+    const qsizetype dot = display.indexOf(QLatin1Char('.'), colon + 1);
+    if (dot > colon)
+        display.truncate(dot);
+    if (display.startsWith(QLatin1String("unix:")))
+        display.remove(0, 4);
+    QString key;
+    for (const QChar ch : display)
+        key += (ch.isLetterOrNumber() || ch == QLatin1Char('-')) ? ch : QLatin1Char('_');
+    return key;
+}
+
+// The user's runtime folder, or a folder of our own in the temporary folder that nobody else
+// owns (anyone could create files there under our names otherwise).
+QString runtimeFolder() {
+    const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
+    if (!runtime.isEmpty() && QFileInfo(runtime).isDir() && QFileInfo(runtime).isWritable())
+        return runtime;
+    const QString own = QDir::tempPath() + QStringLiteral("/orvanta-capturo-%1").arg(getuid());
+    QDir().mkpath(own);
+    QFile::setPermissions(own, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QFileInfo info(own);
+    if (!info.isDir() || info.ownerId() != getuid())
+        return {};
+    return own;
+}
+
+constexpr int ConnectAttempts = 8;
+constexpr int ConnectTimeoutMs = 100;
+
+} // namespace
+
+SingleInstance::SingleInstance(QObject *parent) : QObject(parent) {}
+SingleInstance::~SingleInstance() = default;
+
+QString SingleInstance::basePath() {
+    const QString folder = runtimeFolder();
+    if (folder.isEmpty())
+        return {};
+    return folder + QStringLiteral("/orvanta-capturo-") + displayKey();
+}
+
+SingleInstance::Role SingleInstance::claim() {
+    const QString base = basePath();
+    if (base.isEmpty()) {
+        std::fprintf(stderr, "orvanta-capturo: no private runtime folder; not checking for "
+                             "another running copy\n");
+        return Role::First;
+    }
+    const QString socketPath = base + QStringLiteral(".socket");
+    m_lock = std::make_unique<InstanceLock>(base + QStringLiteral(".lock"));
+    if (m_lock->tryLock()) {
+        listen(socketPath);
+        return Role::First;
+    }
+    m_lock.reset();
+    // The lock's holder listens right after taking it; a start that comes in between gets a
+    // few short tries, so it neither starts a second copy nor waits long.
+    for (int attempt = 0; attempt < ConnectAttempts; ++attempt) {
+        if (sendShowWindow(socketPath))
+            return Role::Second;
+        QThread::msleep(ConnectTimeoutMs / 2);
+    }
+    std::fprintf(stderr, "orvanta-capturo: another copy runs on this display but does not "
+                         "answer; ending\n");
+    return Role::Second;
+}
+
+void SingleInstance::listen(const QString &socketPath) {
+    // A socket file left by a copy that was killed answers nobody: we hold the lock, so it
+    // is ours to replace.
+    QLocalServer::removeServer(socketPath);
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(socketPath)) {
+        std::fprintf(stderr, "orvanta-capturo: cannot listen on %s: %s\n", qPrintable(socketPath),
+                     qPrintable(m_server->errorString()));
+        return;
+    }
+    connect(m_server, &QLocalServer::newConnection, this, [this] {
+        while (QLocalSocket *peer = m_server->nextPendingConnection()) {
+            // The sender writes one line and hangs up at once: read on both signals.
+            auto drain = [this, peer] {
+                while (peer->canReadLine()) {
+                    if (peer->readLine().trimmed() == QByteArray::number(ShowWindowMessage))
+                        emit showWindowRequested();
+                }
+            };
+            connect(peer, &QLocalSocket::readyRead, this, drain);
+            connect(peer, &QLocalSocket::disconnected, this, drain);
+            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+            drain();
+        }
+    });
+}
+
+bool SingleInstance::sendShowWindow(const QString &socketPath) {
+    QLocalSocket socket;
+    socket.connectToServer(socketPath);
+    if (!socket.waitForConnected(ConnectTimeoutMs))
+        return false;
+    socket.write(QByteArray::number(ShowWindowMessage) + '\n');
+    const bool sent = socket.waitForBytesWritten(ConnectTimeoutMs * 5);
+    socket.disconnectFromServer();
+    return sent;
+}

@@ -1,0 +1,208 @@
+#include "TForm1.h"
+
+#include "AppLinks.h"
+#include "Artwork.h"
+#include "ConfigError.h"
+#include "ConfigKeys.h"
+#include "DesktopWindow.h"
+#include "ErrorMessage.h"
+#include "OutlineAnimation.h"
+#include "TAboutForm.h"
+#include "TVideoGrabber.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QScreen>
+#include <utility>
+
+namespace {
+
+// WM_CLASS of the main window: the class name other programs know it by.
+constexpr char WindowInstanceName[] = "orvanta-capturo";
+constexpr char WindowClassName[] = "Orvanta Capturo";
+
+QString chooseWithDialog(QWidget *parent, const QString &title, const QString &start) {
+    return QFileDialog::getExistingDirectory(parent, title, start, QFileDialog::ShowDirsOnly);
+}
+
+} // namespace
+
+TForm1::TForm1(const QString &dataDir, QWidget *parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                              Qt::WindowCloseButtonHint),
+      m_dirs(dataDir), m_engine(std::make_unique<TVideoGrabber>()),
+      m_chooseFolder(chooseWithDialog), m_outline(new OutlineAnimation(this)) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QString::fromLatin1(AppLinks::ProgramTitle));
+    setWindowIcon(Artwork::programIcon());
+    createCommands();
+    createMenus();
+    createToolBar();
+    setCentralWidget(createCentralArea());
+    connectCommands();
+    fitToPanels();
+    centreOnScreen();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::connectCommands() {
+    const Commands &c = m_commands;
+    connect(c.exit, &QAction::triggered, this, &QWidget::close);
+    connect(c.submitBug, &QAction::triggered, this, [this] {
+        m_links.openMail(QString::fromLatin1(AppLinks::SupportMail),
+                         QString::fromLatin1(AppLinks::ProgramTitle));
+    });
+    connect(c.homePage, &QAction::triggered, this,
+            [this] { m_links.open(QString::fromLatin1(AppLinks::HomePage)); });
+    connect(c.productPage, &QAction::triggered, this,
+            [this] { m_links.open(QString::fromLatin1(AppLinks::ProductPage)); });
+    connect(c.about, &QAction::triggered, this, [this] { showAbout(false); });
+    connect(c.browse, &QAction::triggered, this, &TForm1::chooseSaveFolder);
+    connect(m_outline, &OutlineAnimation::finished, this, [this] {
+        show();
+        if (std::exchange(m_foregroundAfterOutline, false))
+            bringToForeground();
+    });
+}
+
+void TForm1::centreOnScreen() {
+    QScreen *screen = QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    move(area.center() - QPoint(width() / 2, height() / 2));
+}
+
+void TForm1::FormCreate() {
+    try {
+        // 1. No countdown window is up.
+        m_countDown = nullptr;
+        // 2. The engine records the screen and draws no preview.
+        m_engine->SetVideoRenderer(vr_None);
+        m_engine->SetVideoSource(vs_ScreenRecording);
+        // 3. Settle the save folder (creates it and writes VideoDir).
+        m_dirs.settleSaveDir();
+        // 4. The watermark flag.
+        const IniFile mark(m_dirs.dataFile(SettingsFiles::Mark));
+        m_watermarkEnabled =
+            mark.readInteger(MarkKeys::WaterMark.section, MarkKeys::WaterMark.key) != 0;
+        // 5. Show the save folder.
+        showSaveFolder(m_dirs.saveDir());
+        // 6. The tray icon is created here once the program has one.
+        // 7. Frame rate.
+        m_engine->SetFrameRate(20);
+        // 8. The video and audio settings panels fill their lists from the engine here once
+        //    they are part of the window.
+        // 9. The audio device of config.ini. The audio panel's device notification, which
+        //    loads the remaining recorder settings, runs here once that panel exists.
+        const int device = m_dirs.configIni().readInteger(ConfigKeys::AudioDevice.section,
+                                                          ConfigKeys::AudioDevice.key);
+        m_engine->SetAudioDevice(device);
+        // 10. No cropping until a capture rectangle is handed over.
+        m_engine->SetCropping_Outbounds(false);
+        m_engine->SetCropping_Enabled(false);
+        // 11. The splash.
+        showAbout(true);
+        // 12. Fit the window to its visible panels.
+        fitToPanels();
+    } catch (const ConfigError &error) {
+        showErrorMessage(this, error.message());
+    } catch (const std::exception &error) {
+        showErrorMessage(this, QString::fromLocal8Bit(error.what()));
+    }
+    m_created = true;
+}
+
+void TForm1::showAbout(bool selfClosing) {
+    TAboutForm about(this, selfClosing);
+    about.exec();
+}
+
+void TForm1::showWindow() {
+    if (isVisible() && !isMinimized())
+        return;
+    // A minimised window counts as showing for the window system but not for the user who
+    // asked to see it: bring it back, without the outline (it never left its place).
+    if (isMinimized()) {
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+        show();
+        return;
+    }
+    if (m_outline->isRunning())
+        return; // the window shows when the outline arrives
+    // From the corner where the tray sits to where the window will be.
+    const QRect desktop = screen() ? screen()->geometry() : QRect();
+    if (desktop.isEmpty()) {
+        show();
+        return;
+    }
+    const QRect corner(QPoint(desktop.right() - 199, desktop.bottom() - 49), QSize(200, 50));
+    m_outline->play(corner, frameGeometry());
+}
+
+void TForm1::showWindowMessage() {
+    // During the create event the window is about to be shown and activated anyway.
+    if (!m_created)
+        return;
+    showWindow();
+    if (m_outline->isRunning())
+        m_foregroundAfterOutline = true;
+    else
+        bringToForeground();
+}
+
+void TForm1::bringToForeground() {
+    raise();
+    activateWindow();
+    DesktopWindow::activate(winId());
+}
+
+void TForm1::showEvent(QShowEvent *event) {
+    // The window is not mapped yet: what the window manager reads at map time goes on now.
+    DesktopWindow::setWindowClass(winId(), WindowInstanceName, WindowClassName);
+    DesktopWindow::setSkipTaskbar(winId());
+    QMainWindow::showEvent(event);
+    // The tray menu's Record/Pause/Stop and Show Window items switch here once the program
+    // has a tray icon; on the first showing the video and audio panels move into the
+    // settings dialog here once both exist.
+    m_engine->StartPreview();
+}
+
+void TForm1::closeEvent(QCloseEvent *event) {
+    if (m_closeHandler && !m_closeHandler()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+    if (event->isAccepted())
+        emit closed();
+}
+
+void TForm1::showSaveFolder(const QString &folder) {
+    QString text = folder;
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('/')))
+        text += QLatin1Char('/');
+    m_saveFolderEdit->setText(text);
+}
+
+void TForm1::chooseSaveFolder() {
+    const QString chosen =
+        m_chooseFolder(this, QStringLiteral("Please choose directory"), m_saveFolderEdit->text());
+    if (chosen.isEmpty())
+        return;
+    try {
+        m_dirs.setSaveDir(chosen);
+        m_dirs.configIni().writeString(ConfigKeys::VideoDir.section, ConfigKeys::VideoDir.key,
+                                       iniBytes(m_dirs.saveDir()));
+    } catch (const ConfigError &error) {
+        showErrorMessage(this, error.message());
+        return;
+    }
+    showSaveFolder(chosen);
+    emit saveFolderChosen(m_dirs.saveDir());
+}

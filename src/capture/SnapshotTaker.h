@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+#include <functional>
+
+class MostRecentFile;
+class TProjectDir;
+class TVideoForm;
+
+// The Snapshot command: the capture rectangle as it is on the screen, saved as
+// "Snapshot<n>.jpg" in the image folder, shown in the Record Tools window, remembered as the
+// most recent file, with the camera sound when the user wants it. UI thread.
+class SnapshotTaker : public QObject {
+    Q_OBJECT
+public:
+    SnapshotTaker(TProjectDir &dirs, TVideoForm &tools, MostRecentFile &recent,
+                  QObject *parent = nullptr);
+
+    // Whether to play the camera sound (the "PlaySound" setting); off when not set.
+    void setPlaySound(std::function<bool()> playSound) { m_playSound = std::move(playSound); }
+    // The camera sound file; by default "Camera.wav" beside the program.
+    void setSoundFile(const QString &path) { m_soundFile = path; }
+
+    // Returns the written file, or an empty text when it could not be written (the user has
+    // been told why).
+    QString TakeSnapshot();
+
+    int counter() const { return m_counter; }
+
+signals:
+    void snapshotTaken(const QString &filePath);
+
+private:
+    TProjectDir &m_dirs;
+    TVideoForm &m_tools;
+    MostRecentFile &m_recent;
+    std::function<bool()> m_playSound;
+    QString m_soundFile;
+    int m_counter = 1;
+};

@@ -1,0 +1,331 @@
+#include "RecordingController.h"
+
+#include "ConfigError.h"
+#include "ConfigKeys.h"
+#include "FreeFileName.h"
+#include "OpenFolder.h"
+#include "RecordingRules.h"
+#include "ScreenSettle.h"
+#include "SnapshotTaker.h"
+#include "TCountDownForm.h"
+#include "TProjectDir.h"
+#include "TStopRecordForm.h"
+#include "TVideoForm.h"
+#include "TVideoGrabber.h"
+
+#include <QAction>
+#include <QMessageBox>
+
+namespace {
+const QString Caption = QStringLiteral("Orvanta Capturo");
+const QString CantRecord =
+    QStringLiteral("Can't Recording Video File\n\nPlease use other Compressor on Output Settings.");
+} // namespace
+
+RecordingController::RecordingController(const RecordingActions &actions, TVideoGrabber &engine,
+                                         TProjectDir &dirs, TVideoForm &tools,
+                                         TStopRecordForm &stopBar,
+                                         std::function<void()> showMainWindow, QObject *parent)
+    : QObject(parent), m_a(actions), m_engine(engine), m_dirs(dirs), m_tools(tools),
+      m_stopBar(stopBar), m_showMainWindow(std::move(showMainWindow)),
+      m_snapshots(new SnapshotTaker(dirs, tools, m_recent, this)) {
+    m_steady.start();
+    m_clock.setInterval(500);
+    connect(&m_clock, &QTimer::timeout, this, &RecordingController::clockTick);
+    m_snapshots->setPlaySound([this] {
+        return m_hooks.playSound
+                   ? m_hooks.playSound()
+                   : readConfigFlag(ConfigKeys::PlaySound.section, ConfigKeys::PlaySound.key);
+    });
+
+    const auto on = [this](QAction *a, auto slot) {
+        if (a)
+            connect(a, &QAction::triggered, this, slot);
+    };
+    on(m_a.record, [this] { Record(); });
+    on(m_a.pause, [this] { PauseResume(); });
+    on(m_a.stop, [this] { Stop(); });
+    on(m_a.snapshot, [this] { TakeSnapshot(); });
+    // Menu and tray items perform a click on the hidden command; a disabled one refuses it.
+    const auto forward = [this](QAction *item, QAction *command) {
+        if (item && command && item != command)
+            connect(item, &QAction::triggered, command, [command] { command->trigger(); });
+    };
+    forward(m_a.fileRecord, m_a.record);
+    forward(m_a.filePause, m_a.pause);
+    forward(m_a.fileStop, m_a.stop);
+    forward(m_a.trayRecord, m_a.record);
+    forward(m_a.trayPause, m_a.pause);
+    forward(m_a.trayStop, m_a.stop);
+
+    m_stopBar.setClockSource([this] { return m_status.clockText(); });
+    connect(&m_stopBar, &TStopRecordForm::StopClicked, this, [this] {
+        if (m_a.stop)
+            m_a.stop->trigger();
+    });
+    connect(&m_stopBar, &TStopRecordForm::PauseClicked, this, [this] {
+        if (m_a.pause)
+            m_a.pause->trigger();
+    });
+    m_tools.setCommands(m_a.record, m_a.snapshot);
+    connect(&m_engine, &TVideoGrabber::OnRecordingError, this, &RecordingController::onEngineError);
+
+    // Idle: Pause and Stop start disabled.
+    for (QAction *a : {m_a.record, m_a.fileRecord, m_a.trayRecord, m_a.snapshot, m_a.options,
+                       m_a.config, m_a.hotKey, m_a.schedule, m_a.hotKeyMenu, m_a.scheduleMenu})
+        setEnabled(a, true);
+    for (QAction *a :
+         {m_a.pause, m_a.filePause, m_a.trayPause, m_a.stop, m_a.fileStop, m_a.trayStop})
+        setEnabled(a, false);
+    for (QAction *a : {m_a.pause, m_a.filePause, m_a.trayPause})
+        setCaption(a, QStringLiteral("Pause"));
+}
+
+RecordingController::~RecordingController() = default;
+
+void RecordingController::setHooks(RecordingHooks hooks) {
+    m_hooks = std::move(hooks);
+    m_tools.setLinkOpener(m_hooks.openLink);
+}
+
+void RecordingController::setCaption(QAction *a, const QString &text) {
+    if (a)
+        a->setText(text);
+}
+
+void RecordingController::setEnabled(QAction *a, bool on) {
+    if (a)
+        a->setEnabled(on);
+}
+
+bool RecordingController::readConfigFlag(std::string_view section, std::string_view key) const {
+    try {
+        return m_dirs.configIni().readBool(section, key);
+    } catch (const ConfigError &e) {
+        qWarning("capturo: %s", qPrintable(e.message()));
+        return false;
+    }
+}
+
+RecordingController::State RecordingController::state() const {
+    if (!isRecordingInProgress())
+        return State::Idle;
+    return m_status.paused() ? State::Paused : State::Recording;
+}
+
+bool RecordingController::isRecordingInProgress() const {
+    return m_clock.isActive() && !(m_a.record && m_a.record->isEnabled());
+}
+
+void RecordingController::publish() {
+    if (m_status.title() != m_title) {
+        m_title = m_status.title();
+        emit applicationTitleChanged(m_title);
+    }
+    if (m_status.trayIcon() != m_trayIcon) {
+        m_trayIcon = m_status.trayIcon();
+        emit trayIconIndexChanged(m_trayIcon);
+    }
+}
+
+void RecordingController::clockTick() {
+    m_status.tick(nowMs());
+    publish();
+}
+
+void RecordingController::Record() {
+    // A second Record while the countdown of the first is up, or while recording, is ignored.
+    if (m_starting || isRecordingInProgress())
+        return;
+    m_starting = true;
+    const struct Guard {
+        bool &flag;
+        ~Guard() { flag = false; }
+    } guard{m_starting};
+
+    // 1. Countdown.
+    {
+        auto *countdown = new TCountDownForm(m_tools.geometry());
+        countdown->SetHint(m_a.stop ? m_a.stop->toolTip() : QString());
+        m_countdown = countdown;
+        const int result = countdown->exec();
+        m_countdown = nullptr;
+        countdown->hide();
+        ScreenSettle::waitUntilOffScreen(countdown);
+        delete countdown;
+        if (result == TCountDownForm::ResultNo)
+            return;
+    }
+    // 2-4. Save folder and file name.
+    try {
+        m_dirs.settleSaveDir();
+    } catch (const ConfigError &e) {
+        QMessageBox::critical(nullptr, Caption, e.message());
+        return;
+    }
+    const int format = m_hooks.outputFormat ? m_hooks.outputFormat() : 0;
+    const QString extension = format == 0 ? QStringLiteral(".avi") : QStringLiteral(".wmv");
+    const FreeFileName name =
+        findFreeFileName(m_dirs.saveDir(), QStringLiteral("Videoclip"), extension, m_clipCounter);
+    m_clipCounter = name.counter;
+    m_recordingFile = name.path;
+
+    // 5. Engine set-up.
+    setupEngine();
+
+    // 6. Start. Our own windows must be off the screen before the first frame is grabbed.
+    const bool toolsWereShown = m_tools.isVisible();
+    m_tools.HideForRecording();
+    if (!m_engine.StartRecording()) {
+        if (toolsWereShown)
+            m_tools.show();
+        QMessageBox::critical(toolsWereShown ? &m_tools : nullptr, Caption, CantRecord);
+        return;
+    }
+
+    // 7. Recording.
+    m_status.start(nowMs());
+    setEnabled(m_a.options, false);
+    setEnabled(m_a.stop, true);
+    setEnabled(m_a.fileRecord, false);
+    setEnabled(m_a.fileStop, true);
+    for (QAction *a : {m_a.config, m_a.hotKey, m_a.schedule})
+        setEnabled(a, false);
+    m_recent.SetMostRecentFile(m_recordingFile);
+    m_tools.BeginRecording();
+    m_stopBar.ShowUnder(m_tools.geometry());
+    setEnabled(m_a.trayRecord, false);
+    setEnabled(m_a.trayPause, true);
+    setCaption(m_a.trayPause, QStringLiteral("Pause"));
+    setEnabled(m_a.trayStop, true);
+    setEnabled(m_a.scheduleMenu, false);
+    setEnabled(m_a.hotKeyMenu, false);
+    setCaption(m_a.filePause, QStringLiteral("Pause"));
+    setEnabled(m_a.filePause, true);
+    m_clock.start();
+    setEnabled(m_a.pause, true);
+    setCaption(m_a.pause, QStringLiteral("Pause"));
+    setEnabled(m_a.record, false);
+    setEnabled(m_a.snapshot, true);
+    publish();
+    emit settingsLocked(true);
+    emit recordingStarted(m_recordingFile);
+}
+
+void RecordingController::setupEngine() {
+    m_tools.ApplyCaptureToEngine();
+    m_engine.SetRecordingCanPause(true);
+    m_engine.SetCompressionMode(cm_CompressOnTheFly);
+    m_engine.SetCompressionType(ct_AudioVideo);
+    m_engine.SetRecordingFileName(m_recordingFile);
+    m_engine.SetImageOverlaySelector(0);
+    m_engine.SetImageOverlayEnabled(false);
+    m_engine.SetImageOverlaySelector(1);
+    m_engine.SetImageOverlayEnabled(false);
+    if (m_hooks.watermarkEnabled && m_hooks.watermarkEnabled() && m_hooks.composeWatermark) {
+        const QString png = m_dirs.dataFile(SettingsFiles::WatermarkImage);
+        if (m_hooks.composeWatermark(png, m_tools.CaptureRect().size())) {
+            m_engine.SetImageOverlaySelector(1);
+            m_engine.SetImageOverlay_UseTransparentColor(true);
+            m_engine.SetImageOverlay_Transparent(true);
+            m_engine.SetImageOverlay_AlphaBlendValue(0);
+            m_engine.SetImageOverlay_TransparentColorValue(0xFFFFFF);
+            m_engine.SetImageOverlay_AlphaBlend(true);
+            m_engine.SetImageOverlayFromImageFile(png);
+            m_engine.SetImageOverlay_LeftLocation(0);
+            m_engine.SetImageOverlay_TopLocation(0);
+            m_engine.SetImageOverlay_Width(-1);
+            m_engine.SetImageOverlay_Height(-1);
+            m_engine.SetImageOverlayEnabled(true);
+        }
+    }
+    m_engine.SetHoldRecording(false);
+    m_engine.SetScreenRecordingWithCursor(
+        m_hooks.captureCursor
+            ? m_hooks.captureCursor()
+            : readConfigFlag(ConfigKeys::CaptureCursor.section, ConfigKeys::CaptureCursor.key));
+}
+
+void RecordingController::PauseResume() {
+    if (!isRecordingInProgress())
+        return;
+    if (!m_status.paused()) {
+        for (QAction *a : {m_a.pause, m_a.trayPause, m_a.filePause})
+            setCaption(a, QStringLiteral("Resume"));
+        m_status.pause(nowMs());
+        m_tools.PauseRecordingLook();
+        m_stopBar.PausedLook();
+        publish();
+        m_engine.PauseRecording();
+        return;
+    }
+    m_status.resume(nowMs());
+    for (QAction *a : {m_a.pause, m_a.trayPause, m_a.filePause})
+        setCaption(a, QStringLiteral("Pause"));
+    m_tools.ResumeRecordingLook();
+    m_stopBar.RecordingLook();
+    publish();
+    m_engine.ResumeRecording();
+}
+
+void RecordingController::Stop() {
+    if (!isRecordingInProgress())
+        return;
+    if (m_hooks.stopScheduleTick)
+        m_hooks.stopScheduleTick();
+    m_clock.stop();
+    m_tools.EndRecording();
+    m_stopBar.HideBar();
+    // A bar hidden in its paused look would come back pressed with "Resume" at the next Record.
+    if (m_status.paused())
+        m_stopBar.RecordingLook();
+    setEnabled(m_a.scheduleMenu, true);
+    setEnabled(m_a.hotKeyMenu, true);
+    m_status.stop();
+    for (QAction *a : {m_a.filePause, m_a.trayPause, m_a.pause})
+        setCaption(a, QStringLiteral("Pause"));
+    setEnabled(m_a.filePause, false);
+    setEnabled(m_a.trayRecord, true);
+    setEnabled(m_a.trayPause, false);
+    setEnabled(m_a.trayStop, false);
+    publish();
+    setEnabled(m_a.pause, false);
+    setEnabled(m_a.stop, false);
+    for (QAction *a : {m_a.snapshot, m_a.record, m_a.options, m_a.fileRecord, m_a.config,
+                       m_a.hotKey, m_a.schedule})
+        setEnabled(a, true);
+    setEnabled(m_a.fileStop, false);
+    emit settingsLocked(false);
+    m_engine.StopRecording();
+    const QString file = m_recordingFile;
+    const bool notice =
+        m_hooks.showSaveMessage
+            ? m_hooks.showSaveMessage()
+            : readConfigFlag(ConfigKeys::ShowSaveMessage.section, ConfigKeys::ShowSaveMessage.key);
+    if (notice && m_hooks.showCompletionNotice)
+        m_hooks.showCompletionNotice(file);
+    m_recordingFile.clear();
+    m_tools.ApplyShape();
+    m_tools.close();
+    if (m_showMainWindow)
+        m_showMainWindow();
+    emit recordingStopped(file);
+}
+
+void RecordingController::onEngineError(const QString &fileName, const QString &reason) {
+    const QString file = fileName.isEmpty() ? m_recordingFile : fileName;
+    Stop();
+    QMessageBox::warning(nullptr, Caption,
+                         QStringLiteral("The recording was stopped because the file could not "
+                                        "be written:\n\n%1\n\n%2\n\nWhat was recorded up to then "
+                                        "is kept.")
+                             .arg(file, reason));
+}
+
+QString RecordingController::TakeSnapshot() {
+    return m_snapshots->TakeSnapshot();
+}
+
+void RecordingController::OpenFolder() {
+    ::OpenFolder(m_recent, m_dirs, m_hooks.openLink);
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+#include "MostRecentFile.h"
+#include "RecordingStatus.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+#include <string_view>
+
+class QAction;
+class SnapshotTaker;
+class TCountDownForm;
+class TProjectDir;
+class TStopRecordForm;
+class TVideoForm;
+class TVideoGrabber;
+
+// The commands the controller drives. Their enabled state and captions are the recording's
+// action states. Record, Pause, Stop and Snapshot are the main window's hidden command
+// buttons: every source (Record Tools window, stop bar, menus, tray, hot keys, schedule)
+// triggers them. Menu and tray items trigger the hidden commands. Null pointers are allowed
+// for commands that do not exist (yet): the tray items come later.
+struct RecordingActions {
+    QAction *record = nullptr;
+    QAction *pause = nullptr;
+    QAction *stop = nullptr;
+    QAction *snapshot = nullptr;
+    QAction *fileRecord = nullptr; // "File" menu
+    QAction *filePause = nullptr;
+    QAction *fileStop = nullptr;
+    QAction *options = nullptr;      // "Options..." menu item
+    QAction *config = nullptr;       // toolbar "Config"
+    QAction *hotKey = nullptr;       // toolbar "Hot Key"
+    QAction *schedule = nullptr;     // toolbar "Schedule"
+    QAction *hotKeyMenu = nullptr;   // "Hot Key..." menu item
+    QAction *scheduleMenu = nullptr; // "Schedule..." menu item
+    QAction *trayRecord = nullptr;
+    QAction *trayPause = nullptr;
+    QAction *trayStop = nullptr;
+};
+
+// What a recording takes from other parts of the program, asked at the moment it is needed.
+// Every member may be left empty; the default is given beside it.
+struct RecordingHooks {
+    std::function<int()> outputFormat;      // 0 "AVI File", 1 "WMV File"; default 0
+    std::function<bool()> captureCursor;    // default: config.ini CaptureCursor
+    std::function<bool()> playSound;        // default: config.ini PlaySound
+    std::function<bool()> watermarkEnabled; // default false
+    // Draws the watermark for a capture of `size` into the PNG at `path`; true when written.
+    std::function<bool(const QString &path, const QSize &size)> composeWatermark;
+    std::function<bool()> showSaveMessage; // default: config.ini ShowSaveMessage
+    std::function<void(const QString &file)> showCompletionNotice; // default: nothing
+    std::function<void()> stopScheduleTick;                        // default: nothing
+    // Opens a folder or file with the desktop (the program's link opener); default: the
+    // toolkit's desktop services. Also handed to the Record Tools window's snapshot link.
+    std::function<bool(const QString &)> openLink;
+};
+
+// Record, Pause/Resume and Stop: the recording state, the file name and clip counter, the
+// capture engine's set-up and the clock. Also owns the most recent file, the Snapshot
+// command and "Open Folder". UI thread only.
+class RecordingController : public QObject {
+    Q_OBJECT
+public:
+    enum class State { Idle, Recording, Paused };
+
+    RecordingController(const RecordingActions &actions, TVideoGrabber &engine, TProjectDir &dirs,
+                        TVideoForm &tools, TStopRecordForm &stopBar,
+                        std::function<void()> showMainWindow, QObject *parent = nullptr);
+    ~RecordingController() override;
+
+    void setHooks(RecordingHooks hooks);
+
+    // The operations; the actions' triggered signals call them.
+    void Record();
+    void PauseResume();
+    void Stop();
+    QString TakeSnapshot();
+    void OpenFolder();
+    // The user chose another save folder.
+    void ClearMostRecentFile() { m_recent.ClearMostRecentFile(); }
+
+    State state() const;
+    bool isPaused() const { return m_status.paused(); }
+    // A recording is in progress: Record disabled and the clock running.
+    bool isRecordingInProgress() const;
+    const QString &recordingFile() const { return m_recordingFile; }
+    int clipCounter() const { return m_clipCounter; }
+    const MostRecentFile &mostRecentFile() const { return m_recent; }
+    SnapshotTaker &snapshots() const { return *m_snapshots; }
+    // The countdown window while it is up (the Stop hot key cancels it), else null.
+    TCountDownForm *countdown() const { return m_countdown; }
+
+    // The clock: text for the stop bar, application title and tray icon index.
+    QString clockText() const { return m_status.clockText(); }
+    QString applicationTitle() const { return m_title; }
+    int trayIconIndex() const { return m_trayIcon; }
+
+signals:
+    // "00:00:00", "00:00:05 Recording", "00:00:05 Paused", "Orvanta Capturo - Stop"
+    void applicationTitleChanged(const QString &title);
+    void trayIconIndexChanged(int index);
+    // The video and audio settings panels lock while a recording runs.
+    void settingsLocked(bool locked);
+    void recordingStarted(const QString &file);
+    void recordingStopped(const QString &file);
+
+private:
+    void setupEngine();
+    void clockTick();
+    void publish();
+    void setCaption(QAction *a, const QString &text);
+    void setEnabled(QAction *a, bool on);
+    void onEngineError(const QString &fileName, const QString &reason);
+    bool readConfigFlag(std::string_view section, std::string_view key) const;
+    int64_t nowMs() const { return m_steady.elapsed(); }
+
+    RecordingActions m_a;
+    TVideoGrabber &m_engine;
+    TProjectDir &m_dirs;
+    TVideoForm &m_tools;
+    TStopRecordForm &m_stopBar;
+    std::function<void()> m_showMainWindow;
+    RecordingHooks m_hooks;
+    MostRecentFile m_recent;
+    SnapshotTaker *m_snapshots;
+    TCountDownForm *m_countdown = nullptr;
+    QTimer m_clock;
+    QElapsedTimer m_steady;
+    RecordingStatus m_status;
+    QString m_recordingFile;
+    QString m_title;
+    int m_trayIcon = 4;
+    int m_clipCounter = 1;
+    bool m_starting = false;
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+
+// The "Save Completed" notice shown after a recording is saved: the file's name and first
+// frame, "Open File" and "Open Folder", bottom right of the work area. It closes itself after
+// about six seconds unless the pointer rests on it, and deletes itself when closed.
+// UI thread only.
+class TOpenFileForm : public QWidget {
+    Q_OBJECT
+public:
+    struct Actions {
+        std::function<void(const QString &)> openFile;   // the link opener
+        std::function<void(const QString &)> openFolder; // the folder with the file selected
+    };
+
+    TOpenFileForm(QWidget *owner, const QString &filePath, Actions actions);
+
+    const QString &filePath() const { return m_filePath; }
+    // Ticks of the close timer counted since it last (re)started.
+    int closeCount() const { return m_closeCount; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void enterEvent(QEnterEvent *event) override;
+    void leaveEvent(QEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    void closeTimerTick();
+    void placeAtWorkAreaCorner();
+
+    QString m_filePath;
+    Actions m_actions;
+    QTimer m_closeTimer;
+    int m_closeCount = 0;
+    QLabel *m_thumbnail = nullptr;
+    QLabel *m_sizeLabel = nullptr;
+};

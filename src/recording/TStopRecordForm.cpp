@@ -1,0 +1,123 @@
+#include "TStopRecordForm.h"
+
+#include "RecordingRules.h"
+
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPainter>
+#include <QScreen>
+#include <QToolButton>
+
+namespace {
+enum Glyph { Resume = 0, Pause = 1, Stop = 2 };
+
+// The bar's three images, drawn here: a play triangle, two bars, a square.
+QIcon glyph(Glyph g) {
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    switch (g) {
+    case Resume:
+        p.setBrush(QColor(0, 150, 0));
+        p.drawPolygon(QPolygonF({QPointF(4, 2), QPointF(14, 8), QPointF(4, 14)}));
+        break;
+    case Pause:
+        p.setBrush(QColor(40, 40, 40));
+        p.drawRect(QRectF(3, 2, 4, 12));
+        p.drawRect(QRectF(9, 2, 4, 12));
+        break;
+    case Stop:
+        p.setBrush(QColor(200, 0, 0));
+        p.drawRect(QRectF(3, 3, 10, 10));
+        break;
+    }
+    return QIcon(pm);
+}
+
+QToolButton *barButton(QWidget *parent, const char *name, const QString &text, Glyph g, int x) {
+    auto *b = new QToolButton(parent);
+    b->setObjectName(QLatin1String(name));
+    b->setText(text);
+    b->setIcon(glyph(g));
+    b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    b->setGeometry(x, 4, 140, 24);
+    b->setFocusPolicy(Qt::NoFocus);
+    return b;
+}
+} // namespace
+
+TStopRecordForm::TStopRecordForm(QWidget *parent)
+    : QWidget(parent, Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint) {
+    setObjectName(QStringLiteral("StopRecordForm"));
+    setWindowTitle(QStringLiteral("Stop Record"));
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    m_stop = barButton(this, "StopButton", QStringLiteral("Stop Recording"), Stop, 4);
+    m_pause = barButton(this, "PauseButton", QStringLiteral("Pause"), Pause, 148);
+    m_pause->setCheckable(true);
+    m_clock = new QLabel(this);
+    m_clock->setObjectName(QStringLiteral("ClockLabel"));
+    m_clock->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont f = m_clock->font();
+    f.setBold(true);
+    m_clock->setFont(f);
+    resize(600, RecordingRules::StopBarHeight);
+    connect(m_stop, &QToolButton::clicked, this, &TStopRecordForm::StopClicked);
+    connect(m_pause, &QToolButton::clicked, this, &TStopRecordForm::PauseClicked);
+    m_clockTimer.setInterval(500);
+    connect(&m_clockTimer, &QTimer::timeout, this, [this] {
+        if (m_clockSource)
+            m_clock->setText(m_clockSource());
+    });
+}
+
+void TStopRecordForm::SetStopKeyText(const QString &text) {
+    m_stopKey = text;
+    m_stop->setText(QStringLiteral("Stop Record <") + text + QLatin1Char('>'));
+}
+
+void TStopRecordForm::SetPauseKeyText(const QString &text) {
+    m_pauseKey = text;
+    m_pause->setText(QStringLiteral("Pause <") + text + QLatin1Char('>'));
+}
+
+void TStopRecordForm::ShowUnder(const QRect &toolsWindow) {
+    QScreen *screen = QGuiApplication::primaryScreen();
+    const int screenHeight = screen ? screen->geometry().height() : 1080;
+    const QRect r = RecordingRules::stopBarGeometry(toolsWindow, screenHeight);
+    setGeometry(r);
+    m_clock->setGeometry(292, 0, std::max(0, r.width() - 298), RecordingRules::StopBarHeight);
+    m_clock->clear();
+    m_clockTimer.start();
+    show();
+    raise();
+}
+
+void TStopRecordForm::HideBar() {
+    m_clockTimer.stop();
+    hide();
+}
+
+void TStopRecordForm::PausedLook() {
+    m_pause->setText(QStringLiteral("Resume <") + m_pauseKey + QLatin1Char('>'));
+    m_pause->setChecked(true);
+    m_pause->setIcon(glyph(Resume));
+}
+
+void TStopRecordForm::RecordingLook() {
+    m_pause->setText(QStringLiteral("Pause <") + m_pauseKey + QLatin1Char('>'));
+    m_pause->setChecked(false);
+    m_pause->setIcon(glyph(Pause));
+}
+
+QString TStopRecordForm::clockText() const {
+    return m_clock->text();
+}
+
+void TStopRecordForm::paintEvent(QPaintEvent *) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(236, 236, 236));
+    p.setPen(QColor(160, 160, 160));
+    p.drawRect(rect().adjusted(0, 0, -1, -1));
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+class QLabel;
+class QToolButton;
+
+// The stop bar: a 32-pixel strip under the recorded area with "Stop Record <key>",
+// "Pause <key>" and the running clock. Created once; shown from a successful Record to Stop.
+// Its buttons only emit signals; the recording controller turns them into the Stop and Pause
+// commands.
+class TStopRecordForm : public QWidget {
+    Q_OBJECT
+public:
+    explicit TStopRecordForm(QWidget *parent = nullptr);
+
+    // The hot-key texts; the captions become "Stop Record <t>" and "Pause <t>".
+    void SetStopKeyText(const QString &text);
+    void SetPauseKeyText(const QString &text);
+    // Where the clock text comes from (read every 500 ms while shown).
+    void setClockSource(std::function<QString()> source) { m_clockSource = std::move(source); }
+
+    // Places the bar under the Record Tools window's bounds (above when it would leave the
+    // screen), clears the clock, starts the clock timer and shows the bar.
+    void ShowUnder(const QRect &toolsWindow);
+    void HideBar();
+    void PausedLook();
+    void RecordingLook();
+
+    QString clockText() const;
+
+signals:
+    void StopClicked();
+    void PauseClicked();
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QToolButton *m_stop;
+    QToolButton *m_pause;
+    QLabel *m_clock;
+    QTimer m_clockTimer;
+    QString m_stopKey;
+    QString m_pauseKey;
+    std::function<QString()> m_clockSource;
+};

@@ -1,0 +1,93 @@
+#include "RecordingVideoProbe.h"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libswscale/swscale.h>
+}
+
+#include <memory>
+
+namespace {
+struct InputDeleter {
+    void operator()(AVFormatContext *c) const { avformat_close_input(&c); }
+};
+struct CodecDeleter {
+    void operator()(AVCodecContext *c) const { avcodec_free_context(&c); }
+};
+struct FrameDeleter {
+    void operator()(AVFrame *f) const { av_frame_free(&f); }
+};
+struct PacketDeleter {
+    void operator()(AVPacket *p) const { av_packet_free(&p); }
+};
+struct ScaleDeleter {
+    void operator()(SwsContext *s) const { sws_freeContext(s); }
+};
+} // namespace
+
+RecordingVideoInfo probeRecording(const QString &path,
+                                  const std::function<void(const QImage &)> &perFrame) {
+    RecordingVideoInfo info;
+    AVFormatContext *raw = nullptr;
+    if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0)
+        return info;
+    std::unique_ptr<AVFormatContext, InputDeleter> input(raw);
+    if (avformat_find_stream_info(input.get(), nullptr) < 0)
+        return info;
+    const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    if (index < 0)
+        return info;
+    AVStream *stream = input->streams[index];
+    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec)
+        return info;
+    std::unique_ptr<AVCodecContext, CodecDeleter> dec(avcodec_alloc_context3(codec));
+    avcodec_parameters_to_context(dec.get(), stream->codecpar);
+    if (avcodec_open2(dec.get(), codec, nullptr) < 0)
+        return info;
+    info.opened = true;
+    info.width = dec->width;
+    info.height = dec->height;
+
+    std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
+    std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
+    std::unique_ptr<SwsContext, ScaleDeleter> scale;
+    int64_t lastPts = AV_NOPTS_VALUE, firstPts = AV_NOPTS_VALUE;
+    const auto drain = [&] {
+        while (avcodec_receive_frame(dec.get(), frame.get()) == 0) {
+            ++info.frames;
+            const int64_t pts = frame->best_effort_timestamp;
+            if (pts != AV_NOPTS_VALUE) {
+                if (firstPts == AV_NOPTS_VALUE)
+                    firstPts = pts;
+                lastPts = pts;
+            }
+            if (perFrame) {
+                scale.reset(sws_getCachedContext(scale.release(), frame->width, frame->height,
+                                                 AVPixelFormat(frame->format), frame->width,
+                                                 frame->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr,
+                                                 nullptr, nullptr));
+                QImage img(frame->width, frame->height, QImage::Format_RGB32);
+                uint8_t *dst[] = {img.bits()};
+                const int stride[] = {int(img.bytesPerLine())};
+                sws_scale(scale.get(), frame->data, frame->linesize, 0, frame->height, dst, stride);
+                perFrame(img);
+            }
+        }
+    };
+    while (av_read_frame(input.get(), packet.get()) >= 0) {
+        if (packet->stream_index == index && avcodec_send_packet(dec.get(), packet.get()) == 0)
+            drain();
+        av_packet_unref(packet.get());
+    }
+    avcodec_send_packet(dec.get(), nullptr);
+    drain();
+    if (lastPts != AV_NOPTS_VALUE) {
+        // One frame's length is added so that n frames at r fps last n / r seconds.
+        const double frameSeconds =
+            stream->avg_frame_rate.num > 0 ? av_q2d(av_inv_q(stream->avg_frame_rate)) : 0;
+        info.durationSeconds = (lastPts - firstPts) * av_q2d(stream->time_base) + frameSeconds;
+    }
+    return info;
+}

@@ -1,0 +1,214 @@
+#!/usr/bin/env bash
+# The tray icon and the end of the program, checked on the real program in the virtual desktop:
+# the menu opens on a left and a right press, Exit ends the program, the icon blinks while
+# recording, and SIGTERM during a recording leaves a complete file.
+#   TrayTest.sh CASE PROGRAM
+set -u
+case_name=${1:?case}; program=${2:?program}
+[ -n "${DISPLAY:-}" ] || { echo "needs the test desktop (DISPLAY is not set)"; exit 77; }
+
+tmp=$(mktemp -d -t capturo-tray.XXXXXX)
+export HOME=$tmp/home XDG_DATA_HOME=$tmp/data XDG_CONFIG_HOME=$tmp/config XDG_RUNTIME_DIR=$tmp/run
+mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR" "$XDG_DATA_HOME/Orvanta/Capturo"
+chmod 700 "$XDG_RUNTIME_DIR"
+save=$HOME/Documents/Orvanta/Capturo/
+pid=
+cleanup() {
+    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+    wait 2>/dev/null
+    rm -rf "$tmp"
+}
+trap cleanup EXIT
+fail() { echo "FAIL [$case_name]: $*" >&2; [ -n "${TEST_SHOTS:-}" ] && ffmpeg -v error -y -f x11grab -video_size 1920x1080 -i "$DISPLAY" -frames:v 1 "$TEST_SHOTS/$case_name.png"; sed 's/^/  program: /' "$tmp/err" >&2 2>/dev/null; exit 1; }
+
+wait_until() { # SECONDS CMD...
+    local end=$(( $(date +%s%N) + $1 * 1000000000 )); shift
+    until "$@" >/dev/null 2>&1; do
+        [ "$(date +%s%N)" -lt "$end" ] || return 1
+        sleep 0.1
+    done
+}
+visible_windows() { xdotool search --all --onlyvisible --pid "$pid" --name '' 2>/dev/null; }
+main_window() { xdotool search --all --onlyvisible --pid "$pid" --class '^Orvanta Capturo$' 2>/dev/null | head -1; }
+# The embedded tray icon: a small window of ours with the program's own class.
+tray_window() {
+    local w
+    for w in $(xdotool search --all --onlyvisible --pid "$pid" --class '^orvanta-capturo$' 2>/dev/null); do
+        xwininfo -id "$w" 2>/dev/null | awk '/Width:/ { w = $2 } /Height:/ { h = $2 }
+            END { exit !(w > 0 && w <= 64 && h > 0 && h <= 64) }' && { echo "$w"; return 0; }
+    done
+    return 1
+}
+# The tray menu: an override-redirect popup of ours, taller than the tray (the embedded
+# icon and its container are override-redirect windows too).
+menu_window() {
+    local w info
+    for w in $(xdotool search --all --onlyvisible --pid "$pid" '' 2>/dev/null); do
+        info=$(xwininfo -id "$w")
+        grep -q 'Override Redirect State: yes' <<<"$info" || continue
+        [ "$(awk '/Height:/ { print $2 }' <<<"$info")" -gt 40 ] && { echo "$w"; return 0; }
+    done
+    return 1
+}
+no_menu() { ! menu_window; }
+click_tray() { # BUTTON
+    local w geometry
+    w=$(tray_window) || return 1
+    # the icon's window can be replaced while it blinks: read it and click at once
+    geometry=$(xdotool getwindowgeometry --shell "$w" 2>/dev/null) || return 1
+    eval "$geometry"
+    xdotool mousemove $((X + WIDTH / 2)) $((Y + HEIGHT / 2)) click "$1"
+}
+# Opens the tray menu with BUTTON, trying again when a press went to a window being replaced.
+open_tray_menu() { # BUTTON
+    for _ in 1 2 3; do
+        click_tray "$1" && wait_until 3 menu_window && return 0
+        sleep 0.3
+    done
+    return 1
+}
+# Clicks the Nth visible item of the open tray menu (items are of equal height; separators
+# are thin, so the item is found from the menu's top for the first ones, from its bottom for
+# the last one).
+click_menu_from_top() { # N (1 = first item)
+    local m; m=$(menu_window) || return 1
+    eval "$(xdotool getwindowgeometry --shell "$m")"
+    # a menu ignores a click that comes before the pointer moved over it
+    sleep 0.4
+    xdotool mousemove $((X + 30)) $((Y + 4 + ($1 - 1) * 23 + 11)); sleep 0.3; xdotool click 1
+}
+click_last_menu_item() {
+    local m; m=$(menu_window) || return 1
+    eval "$(xdotool getwindowgeometry --shell "$m")"
+    sleep 0.4
+    xdotool mousemove $((X + 30)) $((Y + HEIGHT - 14)); sleep 0.3; xdotool click 1
+}
+start_program() {
+    "$program" >"$tmp/out" 2>"$tmp/err" &
+    pid=$!
+    wait_until 25 sh -c "xdotool search --all --onlyvisible --pid $pid --class '^Orvanta Capturo\$' | grep -q ." \
+        || fail "no main window"
+    wait_until 10 tray_window || fail "no tray icon"
+    # the splash must be gone and the main window active before anything is clicked: a
+    # window that comes to the front closes an open menu
+    wait_until 10 sh -c "! xdotool search --all --onlyvisible --pid $pid --name '^About' | grep -q ."
+    wait_until 10 sh -c "[ \"\$(xdotool getactivewindow)\" = $(main_window) ]"
+    sleep 0.5
+}
+# Recorder mode from the toolbar, then Record from the tray menu; waits for the stop bar.
+start_recording() {
+    local w; w=$(main_window) || fail "no main window"
+    for _ in 1 2 3; do
+        xdotool mousemove --window "$w" 38 55 click 1
+        wait_until 5 sh -c "xdotool search --all --onlyvisible --pid $pid --name '^Record Tools\$' | grep -q ." \
+            && break
+    done
+    xdotool search --all --onlyvisible --pid "$pid" --name '^Record Tools$' >/dev/null \
+        || fail "no Record Tools window after Recorder"
+    open_tray_menu 1 || fail "no tray menu in recorder mode"
+    click_menu_from_top 1
+    wait_until 15 sh -c "ls '$save'Videoclip1.avi" || fail "recording did not start"
+    sleep 1
+}
+# The distinct pictures the tray icon shows over 2.5 s, one fingerprint a line (10 grabs a second).
+tray_pictures() {
+    local w; w=$(tray_window) || return 1
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    ffmpeg -v error -f x11grab -draw_mouse 0 -framerate 10 -video_size "${WIDTH}x${HEIGHT}" \
+        -i "$DISPLAY+$X,$Y" -t 2.5 -f framemd5 - 2>/dev/null | awk -F, '!/^#/ { print $NF }' | sort -u
+}
+decodes() { # FILE MIN_SECONDS
+    local d
+    d=$(ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 "$1") || return 1
+    ffmpeg -v error -xerror -i "$1" -f null - || return 1
+    awk -v d="$d" -v m="$2" 'BEGIN { exit !(d >= m) }'
+}
+
+case "$case_name" in
+menu)
+    start_program
+    open_tray_menu 1 || fail "a left press opens no menu"
+    xdotool key Escape; wait_until 5 no_menu || fail "the menu stays after Escape"
+    open_tray_menu 3 || fail "a right press opens no menu"
+    # Idle: Show Window, Open Folder, Exit. Exit ends the program without asking.
+    click_last_menu_item
+    wait_until 10 sh -c "! kill -0 $pid" || fail "Exit from the tray did not end the program"
+    wait "$pid"; rc=$?; pid=
+    [ "$rc" = 0 ] || fail "exit code $rc"
+    ;;
+blink)
+    start_program
+    xdotool mousemove 10 10
+    idle=$(tray_pictures)
+    [ "$(wc -l <<<"$idle")" = 1 ] || fail "the idle icon changes: $idle"
+    start_recording
+    xdotool mousemove 10 10
+    recording=$(tray_pictures)
+    [ "$(wc -l <<<"$recording")" = 2 ] || fail "while recording the icon is not two alternating pictures: $recording"
+    grep -qxF "$idle" <<<"$recording" || fail "the recording blink does not alternate with the idle picture"
+    open_tray_menu 1 || fail "no tray menu while recording"
+    click_menu_from_top 2 # Pause
+    sleep 0.6; xdotool mousemove 10 10
+    paused=$(tray_pictures)
+    [ "$(wc -l <<<"$paused")" = 2 ] || fail "while paused the icon is not two alternating pictures: $paused"
+    [ -z "$(comm -12 <(echo "$paused") <(echo "$recording"))" ] || fail "the paused pictures are the recording ones"
+    ;;
+record_pause_stop)
+    # The whole job from the tray: Recorder, Record, about 4 s, Pause 2 s, Resume, 2 s, Stop.
+    # The file must last the recorded time (wall time less the pause), within a second or so.
+    now() { date +%s.%N; }
+    start_program
+    start_recording            # returns about 1 s after the file appeared
+    t_start=$(now)
+    sleep 3
+    open_tray_menu 1 || fail "no tray menu while recording"
+    click_menu_from_top 2      # Pause
+    t_pause=$(now)
+    sleep 2
+    open_tray_menu 1 || fail "no tray menu while paused"
+    click_menu_from_top 2      # Resume
+    t_resume=$(now)
+    sleep 2
+    open_tray_menu 1 || fail "no tray menu after resuming"
+    click_menu_from_top 3      # Stop
+    t_stop=$(now)
+    wait_until 10 sh -c "xdotool search --all --onlyvisible --pid $pid --class '^Orvanta Capturo\$' | grep -q ." \
+        || fail "the main window is not shown again after Stop"
+    size=$(ffprobe -v error -select_streams v:0 -show_entries stream=width,height -of csv=p=0 "${save}Videoclip1.avi")
+    [ "$size" = "640,480" ] || fail "recorded $size, not 640,480"
+    decodes "${save}Videoclip1.avi" 4 || fail "the file is not complete"
+    d=$(ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 "${save}Videoclip1.avi")
+    # recorded: about 1 s before t_start, t_start..t_pause, t_resume..t_stop
+    awk -v d="$d" -v a="$t_start" -v p="$t_pause" -v r="$t_resume" -v s="$t_stop" 'BEGIN {
+            want = 1 + (p - a) + (s - r); exit !(d > want - 1.5 && d < want + 1.5) }' \
+        || fail "the file lasts $d s, not the recorded time (pause from $t_pause to $t_resume)"
+    ;;
+kill9_repair)
+    # kill -9 during a recording; the next start repairs the file in place and says so once.
+    start_program
+    start_recording
+    sleep 4
+    kill -KILL "$pid"; wait "$pid" 2>/dev/null; pid=
+    "$program" >"$tmp/out" 2>"$tmp/err" &
+    pid=$!
+    wait_until 30 grep -q "Videoclip1.avi" "$tmp/err" || fail "no word of the repaired recording"
+    wait_until 20 sh -c "xdotool search --all --onlyvisible --pid $pid --name '^Orvanta Capturo\$' | grep -q ." \
+        || fail "no notice window"
+    for w in $(xdotool search --all --onlyvisible --pid "$pid" --name '^Orvanta Capturo$'); do
+        xprop -id "$w" WM_CLASS | grep -q '"Orvanta Capturo"' && continue
+        xdotool windowactivate --sync "$w" >/dev/null 2>&1; xdotool key --clearmodifiers Return
+    done
+    decodes "${save}Videoclip1.avi" 2.5 || fail "the repaired file does not hold the recorded time"
+    ;;
+sigterm)
+    start_program
+    start_recording
+    sleep 3
+    kill -TERM "$pid"
+    wait_until 15 sh -c "! kill -0 $pid" || fail "SIGTERM did not end the program"
+    wait "$pid"; pid=
+    decodes "${save}Videoclip1.avi" 2.5 || fail "the file is not complete after SIGTERM"
+    ;;
+*) fail "unknown case" ;;
+esac
+echo "[$case_name] ok"

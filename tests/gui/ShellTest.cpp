@@ -1,0 +1,256 @@
+// The main window joined to the rest of the program, driven in-process on the test desktop:
+// the Close dialog by what it writes to config.ini and what the window then does; Exit during a
+// recording by the file it leaves; the tray icon by the pictures it shows while recording.
+#include "ProgramShell.h"
+#include "RecordingController.h"
+#include "TCloseAskForm.h"
+#include "TForm1.h"
+#include "TOpenFileForm.h"
+#include "TVideoForm.h"
+#include "TrayIcon.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QRadioButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace {
+
+// Runs `action` once `ready` holds, polling from the event loop (also inside nested modal
+// loops, which is where dialogs wait for their answer). Gives up silently after the timeout:
+// the test's own checks then fail.
+void when(std::function<bool()> ready, std::function<void()> action, int timeoutMs = 20000) {
+    auto *timer = new QTimer;
+    auto *elapsed = new QElapsedTimer;
+    elapsed->start();
+    QObject::connect(timer, &QTimer::timeout, [=] {
+        const bool now = ready();
+        if (!now && elapsed->elapsed() < timeoutMs)
+            return;
+        timer->stop();
+        timer->deleteLater();
+        delete elapsed;
+        if (now)
+            action();
+    });
+    timer->start(50);
+}
+
+template <class T> T *modal() {
+    return qobject_cast<T *>(QApplication::activeModalWidget());
+}
+
+QAbstractButton *messageBoxButton(QMessageBox *box, QMessageBox::StandardButton which) {
+    return box ? box->button(which) : nullptr;
+}
+
+// Duration (s) and frame count of a file by ffprobe; {-1, -1} when it does not decode.
+std::pair<double, int> probe(const QString &path) {
+    QProcess p;
+    p.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
+                        "stream=nb_read_frames:format=duration", "-of", "default=nw=1:nk=1", path});
+    p.waitForFinished(60000);
+    const QStringList lines =
+        QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+    if (p.exitCode() != 0 || lines.size() < 2)
+        return {-1, -1};
+    return {lines[1].toDouble(), lines[0].toInt()};
+}
+
+class ShellTest : public ::testing::Test {
+protected:
+    QTemporaryDir home;
+    QString data;
+    std::unique_ptr<TForm1> form;
+    ProgramShell *shell = nullptr;
+
+    void SetUp() override {
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_DATA_HOME", (home.path() + "/share").toUtf8());
+        data = home.path() + "/share/Orvanta/Capturo";
+        QDir().mkpath(data);
+    }
+    void TearDown() override {
+        form.reset();
+        QTest::qWait(50);
+    }
+    void start(const QByteArray &config = {}) {
+        if (!config.isEmpty()) {
+            QFile f(data + "/config.ini");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(config);
+        }
+        form = std::make_unique<TForm1>(data);
+        shell = new ProgramShell(*form);
+        form->projectDir().settleSaveDir();
+        form->show();
+        QTRY_VERIFY(form->isVisible());
+    }
+    QString config(const char *key) const {
+        return QString::fromStdString(IniFile(data + "/config.ini").readString("Other", key, "-"));
+    }
+};
+
+TEST_F(ShellTest, FirstCloseOffersExitAndCancelKeepsTheWindow) {
+    start();
+    QSignalSpy closed(form.get(), &TForm1::closed);
+    bool exitChosen = false;
+    when([] { return modal<TCloseAskForm>() != nullptr; },
+         [&] {
+             exitChosen = !modal<TCloseAskForm>()->minimizeToTrayChosen();
+             modal<TCloseAskForm>()->reject();
+         });
+    form->close();
+    EXPECT_TRUE(exitChosen);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_EQ(closed.count(), 0);
+    EXPECT_EQ(config("NotCloseAsk"), "-");
+
+    when([] { return modal<TCloseAskForm>() != nullptr; },
+         [] { modal<TCloseAskForm>()->accept(); });
+    form->close();
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(config("NotCloseAsk"), "0");
+    EXPECT_EQ(config("MinitoTray"), "0");
+}
+
+TEST_F(ShellTest, MinimizeToTrayForGoodIsWrittenAndLaterClosesHideWithoutAsking) {
+    start();
+    QSignalSpy closed(form.get(), &TForm1::closed);
+    when([] { return modal<TCloseAskForm>() != nullptr; },
+         [] {
+             auto *dialog = modal<TCloseAskForm>();
+             dialog->findChild<QRadioButton *>("MinimizeToTray")->setChecked(true);
+             dialog->findChild<QCheckBox *>("DontShowAgain")->setChecked(true);
+             dialog->accept();
+         });
+    form->close();
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(config("NotCloseAsk"), "1");
+    EXPECT_EQ(config("MinitoTray"), "1");
+
+    // Shown again from the tray, closed again: hidden at once, nothing asked.
+    shell->tray().showWindowAction()->trigger();
+    QTRY_VERIFY(form->isVisible());
+    bool asked = false;
+    when([] { return modal<QDialog>() != nullptr; },
+         [&] {
+             asked = true;
+             modal<QDialog>()->reject();
+         },
+         1500);
+    form->close();
+    QTest::qWait(1700);
+    EXPECT_FALSE(asked);
+    EXPECT_FALSE(form->isVisible());
+    EXPECT_EQ(closed.count(), 0);
+}
+
+// Recorder mode, Record, then Exit from the tray while recording: the question comes, Cancel
+// keeps recording, OK finishes the file and ends the program.
+TEST_F(ShellTest, ExitWhileRecordingAsksThenFinishesTheFile) {
+    start("[Other]\nNotCloseAsk=1\nMinitoTray=1\n");
+    QSignalSpy closed(form.get(), &TForm1::closed);
+    RecordingController &controller = shell->controller();
+    const TForm1::Commands &c = form->commands();
+    int questions = 0;
+    std::set<int> trayIcons;
+
+    when([&] { return shell->recordTools().isVisible(); }, [&] { c.record->trigger(); });
+    when([&] { return controller.state() == RecordingController::State::Recording; },
+         [&] {
+             QTimer::singleShot(2500, [&] {
+                 trayIcons.insert(shell->tray().iconIndex());
+                 // First answer Cancel: the recording goes on.
+                 when([] { return modal<QMessageBox>() != nullptr; },
+                      [&] {
+                          ++questions;
+                          EXPECT_EQ(modal<QMessageBox>()->text(),
+                                    "Recording video now.\n\nDo you want to Stop it?");
+                          messageBoxButton(modal<QMessageBox>(), QMessageBox::Cancel)->click();
+                      });
+                 shell->tray().exitAction()->trigger();
+                 EXPECT_TRUE(controller.isRecordingInProgress());
+                 EXPECT_EQ(closed.count(), 0);
+                 // Then OK.
+                 when([] { return modal<QMessageBox>() != nullptr; },
+                      [&] {
+                          ++questions;
+                          messageBoxButton(modal<QMessageBox>(), QMessageBox::Ok)->click();
+                      });
+                 form->close();
+             });
+         });
+    // The blink: sample the tray picture while recording.
+    auto *sampler = new QTimer(form.get());
+    QObject::connect(sampler, &QTimer::timeout, [&] {
+        if (controller.state() == RecordingController::State::Recording)
+            trayIcons.insert(shell->tray().iconIndex());
+    });
+    sampler->start(120);
+
+    c.recorder->trigger(); // returns when recorder mode ends
+    QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 20000);
+    sampler->stop();
+    EXPECT_EQ(questions, 2);
+    EXPECT_EQ(trayIcons, (std::set<int>{0, 4}));
+    const QString file = form->projectDir().saveDir() + "Videoclip1.avi";
+    ASSERT_TRUE(QFileInfo::exists(file));
+    const auto [duration, frames] = probe(file);
+    EXPECT_GT(frames, 20) << "frames";
+    EXPECT_GT(duration, 2.0);
+}
+
+QStringList visibleItems(const QMenu *menu) {
+    QStringList items;
+    for (const QAction *a : menu->actions())
+        if (a->isVisible() && !a->isSeparator())
+            items << a->text();
+    return items;
+}
+
+TEST_F(ShellTest, StopShowsTheNoticeWhenAskedForAndTheTrayMenuFollowsTheMode) {
+    start("[Other]\nShowSaveMessage=1\n");
+    RecordingController &controller = shell->controller();
+    const TForm1::Commands &c = form->commands();
+    const QStringList idle{"Show Window", "Open Folder", "Exit"};
+    EXPECT_EQ(visibleItems(shell->tray().menu()), idle);
+    QStringList inRecorderMode;
+    when([&] { return shell->recordTools().isVisible(); },
+         [&] {
+             inRecorderMode = visibleItems(shell->tray().menu());
+             c.record->trigger();
+         });
+    when([&] { return controller.state() == RecordingController::State::Recording; },
+         [&] { QTimer::singleShot(1500, [&] { c.stop->trigger(); }); });
+    c.recorder->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(form->findChild<TOpenFileForm *>() != nullptr, 5000);
+    auto *notice = form->findChild<TOpenFileForm *>();
+    EXPECT_EQ(QFileInfo(notice->filePath()).fileName(), "Videoclip1.avi");
+    QTRY_VERIFY(form->isVisible()); // after the short outline animation
+    EXPECT_EQ(shell->tray().iconIndex(), 4);
+    EXPECT_EQ(inRecorderMode, (QStringList{"Record", "Pause", "Stop", "Open Folder", "Exit"}));
+    EXPECT_EQ(visibleItems(shell->tray().menu()), idle);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

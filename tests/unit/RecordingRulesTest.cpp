@@ -1,0 +1,96 @@
+#include "RecordingRules.h"
+#include "RecordingStatus.h"
+
+#include <QRegion>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+using namespace RecordingRules;
+
+TEST(RecordingRules, ClockTextIsHoursMinutesSecondsOfADay) {
+    struct Case {
+        int64_t ms;
+        const char *text;
+    } cases[] = {
+        {0, "00:00:00"},
+        {999, "00:00:00"},
+        {1000, "00:00:01"},
+        {70'000, "00:01:10"},
+        {3'599'000, "00:59:59"},
+        {3'600'000, "01:00:00"},
+        {25 * 3'600'000LL, "01:00:00"},
+        {-5000, "00:00:00"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(clockText(c.ms), QString(c.text)) << c.ms;
+}
+
+TEST(RecordingRules, StopBarSitsUnderTheAreaOrAboveWhenItWouldLeaveTheScreen) {
+    struct Case {
+        QRect tools;
+        QRect bar;
+    } cases[] = {
+        {{100, 100, 646, 486}, {100, 586, 646, 32}},
+        {{0, 594, 646, 486}, {0, 1080, 646, 32}}, // bottom exactly on the screen's bottom
+        {{0, 604, 646, 486}, {0, 572, 646, 32}},  // 10 pixels below: above the window instead
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(stopBarGeometry(c.tools, 1080), c.bar);
+}
+
+TEST(RecordingRules, RedFrameIsFourCornerMarksOnTheBorder) {
+    const QRegion r = redFrameRegion(646, 486);
+    // Each corner: 20 pixels along both edges, 3 pixels thick.
+    for (QPoint p :
+         {QPoint(0, 0), QPoint(19, 0), QPoint(0, 19), QPoint(2, 2), QPoint(645, 0), QPoint(626, 2),
+          QPoint(645, 19), QPoint(0, 485), QPoint(19, 483), QPoint(645, 485), QPoint(643, 466)})
+        EXPECT_TRUE(r.contains(p)) << p.x() << "," << p.y();
+    for (QPoint p : {QPoint(20, 0), QPoint(0, 20), QPoint(300, 0), QPoint(0, 240), QPoint(3, 3),
+                     QPoint(10, 10), QPoint(625, 0), QPoint(645, 20), QPoint(323, 243)})
+        EXPECT_FALSE(r.contains(p)) << p.x() << "," << p.y();
+    EXPECT_EQ(r.rectCount() > 0, true);
+}
+
+TEST(RecordingStatus, TicksGiveClockTitleAndBlinkingTrayIcon) {
+    RecordingStatus s;
+    s.start(0);
+    EXPECT_EQ(s.title(), "00:00:00");
+    EXPECT_EQ(s.trayIcon(), TrayRecording);
+    s.tick(500);
+    EXPECT_EQ(s.title(), "00:00:00 Recording");
+    const int first = s.trayIcon();
+    s.tick(1000);
+    EXPECT_EQ(s.clockText(), "00:00:01");
+    EXPECT_EQ(s.title(), "00:00:01 Recording");
+    EXPECT_NE(s.trayIcon(), first);
+    EXPECT_TRUE((first == TrayRecording && s.trayIcon() == TrayIdle) ||
+                (first == TrayIdle && s.trayIcon() == TrayRecording));
+    s.stop();
+    EXPECT_EQ(s.title(), "Orvanta Capturo - Stop");
+    EXPECT_EQ(s.trayIcon(), TrayIdle);
+}
+
+TEST(RecordingStatus, PauseFreezesTheClockAndResumeGoesOnFromIt) {
+    RecordingStatus s;
+    s.start(1'000);
+    s.tick(11'000);
+    s.pause(11'000); // paused at 00:00:10 for 30 seconds
+    EXPECT_EQ(s.trayIcon(), TrayPausedA);
+    QStringList titles;
+    QList<int> icons;
+    for (int64_t t = 11'500; t <= 41'000; t += 500) {
+        s.tick(t);
+        EXPECT_EQ(s.clockText(), "00:00:10");
+        titles << s.title();
+        icons << s.trayIcon();
+    }
+    EXPECT_TRUE(titles.contains("00:00:10 Paused"));
+    EXPECT_TRUE(titles.contains("00:00:10"));
+    EXPECT_NE(titles[0], titles[1]);
+    EXPECT_NE(icons[0], icons[1]);
+    EXPECT_TRUE(icons[0] == TrayPausedA || icons[0] == TrayPausedB);
+    s.resume(41'000);
+    EXPECT_EQ(s.trayIcon(), TrayPausedB);
+    s.tick(42'000);
+    EXPECT_EQ(s.clockText(), "00:00:11");
+}
