@@ -307,6 +307,12 @@ void RecordingPipeline::finishAfterError(const std::string &reason) {
 bool RecordingPipeline::stop() {
     if (!m_running.exchange(false))
         return m_finalised;
+    // Picture and sound end at the same moment: the clock stands still from here on, so the
+    // sound source pads (or cuts) its track to where the last frame was taken.
+    {
+        std::lock_guard lk(m_pmx);
+        m_clock.pause();
+    }
     m_stream.request_stop();
     m_pcv.notify_all();
     if (m_stream.joinable())
