@@ -55,8 +55,8 @@ protected:
     MessageBoxCatcher boxes;
 
     void SetUp() override {
-        if (!engineCanRecord())
-            GTEST_SKIP() << "the capture engine cannot record on this desktop";
+        // The test desktop always records: an engine that cannot is a failure, not a skip.
+        ASSERT_TRUE(engineCanRecord()) << "the capture engine cannot record on this desktop";
         h = std::make_unique<RecordingHarness>();
         backdrop.show();
         ASSERT_TRUE(waitFor([&] { return xGeometry(backdrop.winId()) == BackdropRect; }));
