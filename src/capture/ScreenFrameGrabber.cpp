@@ -1,5 +1,7 @@
 #include "ScreenFrameGrabber.h"
 
+#include "PremultipliedBlend.h"
+
 #include <xcb/randr.h>
 #include <xcb/shm.h>
 #include <xcb/xcb.h>
@@ -30,11 +32,6 @@ template <typename T> struct Reply {
     explicit operator bool() const { return p != nullptr; }
 };
 
-// Premultiplied source over opaque destination, one 8-bit channel.
-inline uint8_t over(uint32_t src, uint32_t dst, uint32_t inv) {
-    const uint32_t v = src + (dst * inv + 127) / 255;
-    return static_cast<uint8_t>(v > 255 ? 255 : v);
-}
 } // namespace
 
 struct ScreenFrameGrabber::Impl {
@@ -372,21 +369,7 @@ void ScreenFrameGrabber::Impl::blendCursor(const xcb_xfixes_get_cursor_image_rep
         uint8_t *row = frame + size_t(fy) * type.stride;
         for (int fx = x0; fx < x1; ++fx) {
             const int sx = (sw == cw) ? fx - x : (fx - x) * cw / sw;
-            const uint32_t p = px[size_t(sy) * cw + sx]; // premultiplied ARGB
-            const uint32_t a = p >> 24;
-            if (a == 0)
-                continue;
-            uint8_t *o = row + size_t(fx) * 4;
-            if (a == 255) {
-                o[0] = uint8_t(p);
-                o[1] = uint8_t(p >> 8);
-                o[2] = uint8_t(p >> 16);
-                continue;
-            }
-            const uint32_t inv = 255 - a;
-            o[0] = over(p & 0xff, o[0], inv);
-            o[1] = over((p >> 8) & 0xff, o[1], inv);
-            o[2] = over((p >> 16) & 0xff, o[2], inv);
+            blendPremultiplied(row + size_t(fx) * 4, px[size_t(sy) * cw + sx]);
         }
     }
 }

@@ -1,4 +1,5 @@
 #include "ImageOverlay.h"
+#include "PremultipliedBlend.h"
 
 #include <QImage>
 #include <algorithm>
@@ -59,27 +60,7 @@ void PreparedOverlay::blend(uint8_t *frame, int width, int height, int stride) c
         const int fx0 = std::max(0, m_left + sp.x0), fx1 = std::min(width, m_left + sp.x1);
         const uint32_t *src = m_px.data() + size_t(sp.row) * m_w - m_left;
         uint8_t *dst = frame + size_t(fy) * stride;
-        for (int x = fx0; x < fx1; ++x) {
-            const uint32_t p = src[x];
-            const uint32_t a = p >> 24;
-            if (a == 0)
-                continue;
-            uint8_t *o = dst + size_t(x) * 4;
-            if (a == 255) {
-                o[0] = uint8_t(p);
-                o[1] = uint8_t(p >> 8);
-                o[2] = uint8_t(p >> 16);
-                continue;
-            }
-            const uint32_t inv = 255 - a;
-            // premultiplied source over opaque destination; x/255 as (x + 1 + (x >> 8)) >> 8
-            auto ch = [inv](uint32_t s, uint32_t d) {
-                const uint32_t t = d * inv + 128;
-                return uint8_t(s + ((t + (t >> 8)) >> 8));
-            };
-            o[0] = ch(p & 0xFF, o[0]);
-            o[1] = ch((p >> 8) & 0xFF, o[1]);
-            o[2] = ch((p >> 16) & 0xFF, o[2]);
-        }
+        for (int x = fx0; x < fx1; ++x)
+            blendPremultiplied(dst + size_t(x) * 4, src[x]);
     }
 }

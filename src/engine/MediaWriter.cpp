@@ -93,18 +93,25 @@ bool MediaWriter::open(const Config &cfg, std::string &error) {
     return true;
 }
 
-bool MediaWriter::openVideo(std::string &error) {
-    const QByteArray name = m_config.videoEncoder.toLatin1();
+const AVCodec *MediaWriter::findCarriedEncoder(const QString &encoder, std::string &error) const {
+    const QByteArray name = encoder.toLatin1();
     const AVCodec *codec = avcodec_find_encoder_by_name(name.constData());
     if (!codec) {
         error = "no encoder " + name.toStdString();
-        return false;
+        return nullptr;
     }
     // The container must be able to carry the codec (a tag for it), or the start is refused.
     if (avformat_query_codec(m_fmt->oformat, codec->id, FF_COMPLIANCE_NORMAL) != 1) {
         error = "the container cannot carry " + name.toStdString();
-        return false;
+        return nullptr;
     }
+    return codec;
+}
+
+bool MediaWriter::openVideo(std::string &error) {
+    const AVCodec *codec = findCarriedEncoder(m_config.videoEncoder, error);
+    if (!codec)
+        return false;
     bool bottomUp = false;
     m_pixFmt = chooseFormat(codec, m_config.videoEncoder, m_fullRange, bottomUp);
     m_flipRows = bottomUp && std::string(m_config.container) == "avi";
@@ -171,16 +178,9 @@ bool MediaWriter::openVideo(std::string &error) {
 }
 
 bool MediaWriter::openAudio(std::string &error) {
-    const QByteArray name = m_config.audioEncoder.toLatin1();
-    const AVCodec *codec = avcodec_find_encoder_by_name(name.constData());
-    if (!codec) {
-        error = "no encoder " + name.toStdString();
+    const AVCodec *codec = findCarriedEncoder(m_config.audioEncoder, error);
+    if (!codec)
         return false;
-    }
-    if (avformat_query_codec(m_fmt->oformat, codec->id, FF_COMPLIANCE_NORMAL) != 1) {
-        error = "the container cannot carry " + name.toStdString();
-        return false;
-    }
     m_aenc.reset(avcodec_alloc_context3(codec));
     AVCodecContext *c = m_aenc.get();
     int rate = m_config.sampleRate;

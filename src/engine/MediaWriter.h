@@ -62,6 +62,8 @@ public:
     int64_t audioSamplesWritten() const { return m_audioPts; }
 
 private:
+    // The encoder of that name, when the container can carry its codec; else null and why.
+    const AVCodec *findCarriedEncoder(const QString &encoder, std::string &error) const;
     bool openVideo(std::string &error);
     bool openAudio(std::string &error);
     bool drain(AVCodecContext *ctx, AVStream *st, bool flushing);
