@@ -10,8 +10,13 @@
 // (at least 3). The last line is machine-readable:
 //   cpu_per_s=<median> ffmpeg_cpu_per_s=<median> cpu_ratio=<ours/ffmpeg> skipped=<worst run>
 //   peak_rss_mb=<worst run>
-// Extension point: with --audio the engine records sound from the sound server (its default
-// device); an A/V offset measurement (av_offset_ms=) belongs after the runs, see addAudioFigures.
+// With --audio both record MP3 sound (44.1 kHz stereo) from a null sink's monitor while a square
+// at the top left flashes once a second and a tone burst plays into the sink at each flash;
+// each file is decoded and the last line adds
+//   av_offset_ms=<largest flash-to-burst offset in the last 10 s, worst run>
+//   av_drift_ms=<mean offset of the last 10 s minus that of the first 10 s, worst run>
+//   av_worst_ms=<largest offset anywhere, worst run> ffmpeg_av_offset_ms=<the same for ffmpeg>
+#include "AvSyncBeacon.h"
 #include "CompressorTable.h"
 #include "EncoderSettings.h"
 
@@ -20,10 +25,12 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <memory>
 #include <signal.h>
 #include <string>
 #include <sys/resource.h>
@@ -39,6 +46,7 @@ struct Run {
     double cpu = 0; // user + system seconds of the recording process
     long maxRssKb = 0;
     long long skipped = 0, written = 0;
+    long long startedUs = -1; // steady clock at the recording's start, when the tool prints it
     int code = -1;
 };
 
@@ -73,7 +81,8 @@ Run runAndMeasure(const std::vector<std::string> &argv, const std::string &log) 
     if (FILE *f = std::fopen(log.c_str(), "r")) {
         char line[512];
         while (std::fgets(line, sizeof line, f))
-            std::sscanf(line, "written=%lld skipped=%lld", &r.written, &r.skipped);
+            if (std::sscanf(line, "written=%lld skipped=%lld", &r.written, &r.skipped) != 2)
+                std::sscanf(line, "started_us=%lld", &r.startedUs);
         std::fclose(f);
     }
     return r;
@@ -87,10 +96,29 @@ double median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
-// Extension point for the sound figures (A/V offset at the end of the recording): prints
-// nothing until the sound side provides its measurement.
-std::string addAudioFigures(const std::vector<std::string> &) {
-    return {};
+// The sync figures of one file, printed for its run; false when no flash could be paired at
+// both ends of the file.
+bool syncFigures(const AvSyncBeacon &beacon, const std::string &file, double seconds,
+                 long long startedUs, const char *who, int run, audiotest::SyncFigures &out) {
+    const auto pairs = beacon.measure(QString::fromStdString(file), 0, 0, startedUs);
+    out = audiotest::summarize(pairs, seconds);
+    if (!out.valid) {
+        std::printf("run %d %s: no flash paired with a burst at both ends of the file\n", run, who);
+        return false;
+    }
+    std::printf("run %d %s: av_offset_ms=%.1f av_drift_ms=%+.1f av_worst_ms=%.1f over %zu pairs\n",
+                run, who, out.endOffset * 1000, out.drift * 1000, out.worstOffset * 1000,
+                pairs.size());
+    return true;
+}
+
+// Keeps the run whose figure is worst.
+void keepWorst(audiotest::SyncFigures &worst, const audiotest::SyncFigures &f) {
+    worst.valid = worst.valid || f.valid;
+    worst.endOffset = std::max(worst.endOffset, f.endOffset);
+    worst.worstOffset = std::max(worst.worstOffset, f.worstOffset);
+    if (std::abs(f.drift) > std::abs(worst.drift))
+        worst.drift = f.drift;
 }
 } // namespace
 
@@ -128,6 +156,19 @@ int main(int argc, char **argv) {
                       "--animate", std::to_string(fps), "--move-pointer"},
                      (dir / "window.log").string());
     std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The flash square goes over the pattern window, away from the circling pointer.
+    std::unique_ptr<AvSyncBeacon> beacon;
+    if (audio) {
+        beacon = std::make_unique<AvSyncBeacon>(0, 0, std::clamp(W / 8, 16, 160),
+                                                std::clamp(H / 8, 16, 120));
+        if (!beacon->start()) {
+            std::fprintf(stderr, "sound beacon: %s\n", qPrintable(beacon->error()));
+            kill(window, SIGTERM);
+            return 1;
+        }
+    }
+    audiotest::SyncFigures oursSync, theirSync;
+    bool syncOk = true;
 
     std::vector<double> ours, theirs;
     long long worstSkipped = 0;
@@ -147,7 +188,8 @@ int main(int argc, char **argv) {
                                          "--codec",
                                          codec.toStdString()};
         if (audio)
-            args.push_back("--sound");
+            args.insert(args.end(), {"--sound", "--audio-codec", "libmp3lame", "--audio-device",
+                                     beacon->monitorLabel().toStdString()});
         const Run r = runAndMeasure(args, (dir / "engine.log").string());
         if (r.code != 0) {
             std::fprintf(stderr, "engine run failed (%d), see %s\n", r.code,
@@ -161,6 +203,11 @@ int main(int argc, char **argv) {
         std::printf("run %d engine: cpu_per_s=%.3f skipped=%lld written=%lld rss_mb=%.1f\n", i,
                     r.cpu / seconds, r.skipped, r.written, r.maxRssKb / 1024.0);
         std::fflush(stdout);
+        if (audio) {
+            audiotest::SyncFigures f;
+            syncOk = syncFigures(*beacon, out, seconds, r.startedUs, "engine", i, f) && syncOk;
+            keepWorst(oursSync, f);
+        }
         fs::remove(out);
         if (vsFfmpeg) {
             const std::string fout = (dir / ("ffmpeg" + std::to_string(i) + ext)).string();
@@ -180,20 +227,44 @@ int main(int argc, char **argv) {
                                           "-i",
                                           std::string(display) + "+0,0"};
             if (audio)
-                f.insert(f.end(), {"-f", "pulse", "-i", "default"});
+                f.insert(f.end(), {"-f", "pulse", "-i", beacon->monitorSource().toStdString()});
             f.insert(f.end(), {"-t", std::to_string(seconds)});
             for (const QString &s : ffmpegVideoArgs(codec, defaultVideoSettings(codec), fps))
                 f.push_back(s.toStdString());
             if (audio)
-                f.insert(f.end(), {"-c:a", "libmp3lame", "-b:a", "128k"});
+                f.insert(f.end(),
+                         {"-c:a", "libmp3lame", "-b:a", "128k", "-ar", "44100", "-ac", "2"});
             f.push_back(fout);
             const Run fr = runAndMeasure(f, (dir / "ffmpeg.log").string());
             theirs.push_back(fr.cpu / seconds);
             std::printf("run %d ffmpeg: cpu_per_s=%.3f rss_mb=%.1f\n", i, fr.cpu / seconds,
                         fr.maxRssKb / 1024.0);
             std::fflush(stdout);
+            if (audio) {
+                audiotest::SyncFigures ff;
+                syncFigures(*beacon, fout, seconds, -1, "ffmpeg", i, ff);
+                keepWorst(theirSync, ff);
+            }
             fs::remove(fout);
         }
+    }
+    std::string soundFigures;
+    if (audio) {
+        if (beacon->underflows() > 0)
+            std::printf("the bursts' stream ran dry %d times\n", beacon->underflows());
+        std::printf("flashes drawn up to %.1f ms after their burst began (taken off)\n",
+                    beacon->worstLate() * 1000);
+        char text[256];
+        std::snprintf(text, sizeof text, " av_offset_ms=%.1f av_drift_ms=%+.1f av_worst_ms=%.1f",
+                      oursSync.endOffset * 1000, oursSync.drift * 1000,
+                      oursSync.worstOffset * 1000);
+        soundFigures = text;
+        if (vsFfmpeg && theirSync.valid) {
+            std::snprintf(text, sizeof text, " ffmpeg_av_offset_ms=%.1f",
+                          theirSync.endOffset * 1000);
+            soundFigures += text;
+        }
+        beacon.reset();
     }
     kill(window, SIGTERM);
     waitpid(window, nullptr, 0);
@@ -203,6 +274,6 @@ int main(int argc, char **argv) {
     std::printf("cpu_per_s=%.3f ffmpeg_cpu_per_s=%.3f cpu_ratio=%.3f skipped=%lld "
                 "peak_rss_mb=%.1f%s\n",
                 m, fm, fm > 0 ? m / fm : 0.0, worstSkipped, worstRss / 1024.0,
-                addAudioFigures({}).c_str());
-    return 0;
+                soundFigures.c_str());
+    return syncOk ? 0 : 1;
 }

@@ -2,11 +2,14 @@
 // (child processes: full disk, kill -9, signals) and the benchmark. Not installed.
 //
 //   capturo-record --out FILE [--crop X,Y,W,H | --size WxH] [--fps N] [--seconds S]
-//                  [--codec ENCODER] [--audio-codec ENCODER] [--tone | --sound] [--no-cursor]
+//                  [--codec ENCODER] [--audio-codec ENCODER] [--tone | --sound [--audio-device
+//                  NAME]] [--no-cursor]
 //                  [--pause-at S --pause-for S] [--move-at S --move-to X,Y]
 //                  [--recovery DIR] [--overlay FILE]
 //   capturo-record --repair DIR[,DIR...]   (repairs unfinished recordings, as at start-up)
-// Prints "recording W H" once the file is being written, and at the end
+// --audio-device takes a device's name as the engine lists it (e.g. "Monitor of Null Output").
+// Prints "recording W H" once the file is being written, then "started_us=T" (the steady clock
+// just after the start, so a harness can place the file's moments on its own clock), and at the end
 // "written=N skipped=N cpu_s=F maxrss_kb=N"; on an engine error "error: REASON" (exit 3).
 // SIGTERM, SIGINT and SIGHUP stop the recording cleanly (exit 0).
 #include "CompressorTable.h"
@@ -18,6 +21,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <sys/resource.h>
@@ -93,6 +97,15 @@ int main(int argc, char **argv) {
             g.SetRecordingAudioFactory([] { return std::make_unique<ToneRecordingAudio>(); });
         else
             g.SetAudioRecording(true);
+        if (!opt("--audio-device").isEmpty()) {
+            const int d =
+                int(g.GetAudioDevices().split(QLatin1Char('\n')).indexOf(opt("--audio-device")));
+            if (d < 0) {
+                std::fprintf(stderr, "no such audio device\n");
+                return 2;
+            }
+            g.SetAudioDevice(d);
+        }
     }
     if (!opt("--overlay").isEmpty()) {
         g.SetImageOverlaySelector(1);
@@ -137,7 +150,10 @@ int main(int argc, char **argv) {
         std::printf("start failed\n");
         return 1;
     }
-    std::printf("recording %d %d\n", g.GetVideoWidth(), g.GetVideoHeight());
+    std::printf("recording %d %d\nstarted_us=%lld\n", g.GetVideoWidth(), g.GetVideoHeight(),
+                (long long)std::chrono::duration_cast<std::chrono::microseconds>(
+                    std::chrono::steady_clock::now().time_since_epoch())
+                    .count());
     std::fflush(stdout);
     const double seconds = opt("--seconds", QStringLiteral("3")).toDouble();
     const double pauseAt = opt("--pause-at", QStringLiteral("-1")).toDouble();

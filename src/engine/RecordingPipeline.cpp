@@ -6,6 +6,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -18,9 +19,6 @@ namespace {
 constexpr int kMaxPendingSoundSeconds = 10;
 // The file is handed to the kernel at least this often (a crash loses at most this much).
 constexpr auto kFlushInterval = std::chrono::milliseconds(1000);
-// How many grid slots the stream thread may fall behind (scheduling delays on a loaded machine)
-// and still fill them, catching up, rather than skipping them; 4 slots is 133 ms at 30 fps.
-constexpr int64_t kLateSlots = 4;
 } // namespace
 
 RecordingPipeline::RecordingPipeline() = default;
@@ -175,12 +173,11 @@ void RecordingPipeline::streamLoop(std::stop_token st) {
         const int64_t stamp = RecordingClock::steadyNowUs();
         uint8_t *px = m_grabber->grab();
         m_grabUs += RecordingClock::steadyNowUs() - stamp;
-        // The one place where a frame gets its pts: the grid slot of its capture moment, or
-        // the next unfilled slot when this thread woke up to kLateSlots slots late (a busy
-        // machine): the frame is then a little late instead of a slot being lost.
-        int64_t pts = grid.slotAt(m_clock.mediaTimeUs(stamp));
-        if (pts < next + kLateSlots)
-            pts = next;
+        // The one place where a frame gets its pts: the grid slot of its capture moment. When
+        // this thread woke up late (a busy machine), the slots that passed stay empty and the
+        // previous picture holds through them: stamping the picture into an earlier slot would
+        // show it before it was on screen, ahead of its sound.
+        const int64_t pts = std::max(next, grid.slotAt(m_clock.mediaTimeUs(stamp)));
         if (pts > next) {
             m_skipped += pts - next; // slots that passed while this thread was late
             m_skippedLate += pts - next;

@@ -3,6 +3,7 @@
 #include "AudioFileProbe.h"
 #include "AudioSyncSupport.h"
 #include "AudioTestSupport.h"
+#include "AvSyncAnalysis.h"
 #include "TVideoGrabber.h"
 
 #include <QFile>
@@ -132,45 +133,11 @@ TEST(AudioRecording, FilesCarrySoundExactlyWhenAskedAndAsLongAsThePicture) {
 
 namespace {
 
-// Onsets of the bursts in the decoded sound: the first loud sample after 300 ms of quiet.
-std::vector<double> burstOnsets(const Probe &p) {
-    std::vector<double> onsets;
-    int64_t quiet = 0;
-    for (size_t i = 0; i < p.mono.size(); ++i) {
-        if (std::abs(p.mono[i]) > 0.1f) {
-            if (quiet >= int64_t(0.3 * p.sampleRate))
-                onsets.push_back(double(i) / p.sampleRate);
-            quiet = 0;
-        } else {
-            ++quiet;
-        }
-    }
-    return onsets;
-}
-
-// Times of the frames in which the window turned white. Only onsets whose previous frame is the
-// one just before count: when frames were skipped there, the flash's moment is not known.
-std::vector<double> flashOnsets(const Probe &p) {
-    std::vector<double> onsets;
-    for (size_t i = 1; i < p.brightness.size(); ++i)
-        if (p.brightness[i] > 128 && p.brightness[i - 1] <= 128 &&
-            p.frameTimes[i] - p.frameTimes[i - 1] < 1.5 * p.frameDuration)
-            onsets.push_back(p.frameTimes[i]);
-    return onsets;
-}
-
-// One flash and its burst in the decoded file: burst minus flash, the flash taken at the
-// moment it was due (on a busy machine the test's own thread may draw it late; how late is known).
-struct Pair {
-    double flashAt;
-    double offset;
-};
-
 // Records the flash window with sound from `sink` while bursts play: on the bursts' own clock
 // from `start` to `stop` seconds, paused from `pauseAt` to `resumeAt` (no pause when negative).
 // Fills `pairs` with what the decoded file shows; `bursts` counts the bursts found in it.
 void runSync(const TestSink &sink, const char *compressor, const QString &file, double start,
-             double pauseAt, double resumeAt, double stop, std::vector<Pair> &pairs,
+             double pauseAt, double resumeAt, double stop, std::vector<SyncPair> &pairs,
              size_t &bursts) {
     constexpr double kFps = 60; // a flash shows in the next frame: 17 ms at most
     FlashWindow window(0, 0, 320, 240);
@@ -235,13 +202,8 @@ void runSync(const TestSink &sink, const char *compressor, const QString &file, 
     std::printf("[ figures ] file: video %.3f s, sound %.3f s\n", p.videoSeconds(),
                 p.audioSeconds());
     ASSERT_EQ(onsets.size(), recorded.size());
-    for (double f : flashes) {
-        size_t j = 0;
-        for (size_t i = 1; i < onsets.size(); ++i)
-            if (std::abs(onsets[i] - f) < std::abs(onsets[j] - f))
-                j = i;
-        pairs.push_back({f, onsets[j] - f + late[recorded[j]]});
-    }
+    pairs =
+        pairFlashesWithBursts(flashes, onsets, [&](double, size_t j) { return late[recorded[j]]; });
 }
 
 } // namespace
@@ -255,7 +217,7 @@ TEST(AudioRecording, BurstsAndFlashesStayTogetherAcrossPauseToTheEnd) {
         sink.settle();
         // On the bursts' own clock: record 1.0-3.9 s, pause to 5.2 s, record to 8.0 s; so
         // bursts at 1.5, 2.5, 3.5 (start), 5.5, 6.5 (after the pause) and 7.5 s (end).
-        std::vector<Pair> pairs;
+        std::vector<SyncPair> pairs;
         size_t bursts = 0;
         runSync(sink, compressor, dir.filePath(QStringLiteral("sync.avi")), 1.0, 3.9, 5.2, 8.0,
                 pairs, bursts);
@@ -263,64 +225,10 @@ TEST(AudioRecording, BurstsAndFlashesStayTogetherAcrossPauseToTheEnd) {
         EXPECT_GE(pairs.size(), 4u); // of 6; a busy machine may skip the frame of one or two
         // Measured pairs on both sides of the pause.
         EXPECT_TRUE(!pairs.empty() && pairs.front().flashAt < 2.9 && pairs.back().flashAt > 2.9);
-        for (const Pair &pr : pairs) {
+        for (const SyncPair &pr : pairs) {
             std::printf("[ figures ] %s: flash at %.3f s, burst %+.1f ms\n", compressor, pr.flashAt,
                         pr.offset * 1000);
             EXPECT_LT(std::abs(pr.offset), 0.040) << "flash at " << pr.flashAt;
         }
     }
-}
-
-// A long recording, run on demand (--gtest_also_run_disabled_tests): MP3 sound for
-// CAPTURO_SYNC_SECONDS (default 60) seconds; prints the largest offset in the last 10 s and the
-// drift.
-TEST(AudioRecording, DISABLED_LongRecordingStaysTogether) {
-    const double seconds = qEnvironmentVariableIntValue("CAPTURO_SYNC_SECONDS") > 0
-                               ? qEnvironmentVariableIntValue("CAPTURO_SYNC_SECONDS")
-                               : 60;
-    QTemporaryDir dir;
-    TestSink sink(QStringLiteral("long"));
-    ASSERT_TRUE(sink.loaded());
-    sink.settle();
-    std::vector<Pair> pairs;
-    size_t bursts = 0;
-    runSync(sink, "LAME Audio Encoder", dir.filePath(QStringLiteral("long.avi")), 1.0, -1, -1,
-            1.0 + seconds, pairs, bursts);
-    ASSERT_GE(pairs.size(), 2u);
-    double lastTen = 0, firstSum = 0, lastSum = 0;
-    int firstCount = 0, lastCount = 0;
-    for (const Pair &pr : pairs) {
-        if (std::abs(pr.offset) > 0.030)
-            std::printf("[ figures ] flash at %.3f s: burst %+.1f ms\n", pr.flashAt,
-                        pr.offset * 1000);
-        if (pr.flashAt > seconds - 10) {
-            lastTen = std::max(lastTen, std::abs(pr.offset));
-            lastSum += pr.offset;
-            ++lastCount;
-        } else if (pr.flashAt < 10) {
-            firstSum += pr.offset;
-            ++firstCount;
-        }
-    }
-    for (int minute = 0; minute * 60 < seconds; ++minute) {
-        double sum = 0;
-        int n = 0;
-        for (const Pair &pr : pairs)
-            if (pr.flashAt >= minute * 60 && pr.flashAt < minute * 60 + 60) {
-                sum += pr.offset;
-                ++n;
-            }
-        if (n)
-            std::printf("[ figures ] minute %d: mean offset %+.1f ms over %d pairs\n", minute,
-                        sum / n * 1000, n);
-    }
-    ASSERT_GT(firstCount, 0);
-    ASSERT_GT(lastCount, 0);
-    // Drift: the mean offset of the last 10 s minus that of the first 10 s (a frame's
-    // quantisation averaged out).
-    std::printf("[ figures ] %.0f s: %zu bursts, %zu pairs measured, av_offset_ms=%.1f (largest "
-                "in the last 10 s), av_drift_ms=%+.1f\n",
-                seconds, bursts, pairs.size(), lastTen * 1000,
-                (lastSum / lastCount - firstSum / firstCount) * 1000);
-    EXPECT_LT(lastTen, 0.040);
 }

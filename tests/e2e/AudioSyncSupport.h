@@ -16,15 +16,15 @@
 namespace audiotest {
 
 // A 1 kHz burst of 100 ms at 0.5 s, 1.5 s, 2.5 s ... of the stream's own playback time,
-// silence between. The test follows the stream's playback time, so the buffer's length adds no
-// offset; it is long enough (250 ms) that a busy machine never lets it run dry, which would
-// stall the bursts while the interpolated playback time runs on.
+// silence between. The caller follows the stream's playback time, so the buffer's length adds no
+// offset; the default (250 ms) is long enough that a busy machine never lets it run dry, which
+// would stall the bursts while the interpolated playback time runs on (underflows() tells).
 class BurstPlayer {
 public:
     static constexpr int kRate = 48000;
     static double burstStart(int k) { return 0.5 + k; }
 
-    explicit BurstPlayer(const QString &sink) : m_pulse("sound sync test") {
+    explicit BurstPlayer(const QString &sink, int bufferMs = 250) : m_pulse("sound sync test") {
         if (!m_pulse.ready())
             return;
         PaLoopLock lock(m_pulse.loop());
@@ -48,7 +48,7 @@ public:
             this);
         pa_buffer_attr attr;
         attr.maxlength = attr.prebuf = attr.minreq = attr.fragsize = uint32_t(-1);
-        attr.tlength = uint32_t(pa_usec_to_bytes(250000, &format));
+        attr.tlength = uint32_t(pa_usec_to_bytes(pa_usec_t(bufferMs) * 1000, &format));
         const auto flags = pa_stream_flags_t(
             PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_ADJUST_LATENCY);
         const QByteArray name = sink.toLocal8Bit();

@@ -1,0 +1,148 @@
+#include "AvSyncBeacon.h"
+#include "AudioSyncSupport.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+
+#include <chrono>
+#include <thread>
+
+namespace {
+// The bursts' stream asks for this much buffer: small, so a burst is heard soon after it is
+// written; the flash follows the stream's own playback clock either way.
+constexpr int kBufferMs = 40;
+
+int64_t steadyUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+QString pactl(const QStringList &args, bool *ok = nullptr) {
+    QProcess p;
+    p.start(QStringLiteral("pactl"), args);
+    const bool done = p.waitForFinished(10000);
+    if (ok)
+        *ok = done && p.exitStatus() == QProcess::NormalExit && p.exitCode() == 0;
+    return QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+}
+} // namespace
+
+AvSyncBeacon::AvSyncBeacon(int x, int y, int w, int h) : m_x(x), m_y(y), m_w(w), m_h(h) {
+    const qint64 pid = QCoreApplication::applicationPid();
+    m_sink = QStringLiteral("capturo_bench_%1").arg(pid);
+}
+
+AvSyncBeacon::~AvSyncBeacon() {
+    if (m_thread.joinable()) {
+        m_thread.request_stop();
+        m_thread.join();
+    }
+    m_player.reset();
+    m_window.reset();
+    if (!m_module.isEmpty())
+        pactl({QStringLiteral("unload-module"), m_module});
+}
+
+QString AvSyncBeacon::monitorLabel() const {
+    return QStringLiteral("Monitor of CapturoBench%1").arg(QCoreApplication::applicationPid());
+}
+
+QString AvSyncBeacon::monitorSource() const {
+    return m_sink + QStringLiteral(".monitor");
+}
+
+bool AvSyncBeacon::start() {
+    bool ok = false;
+    m_module = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                      QStringLiteral("sink_name=") + m_sink, QStringLiteral("rate=48000"),
+                      QStringLiteral("channels=2"),
+                      QStringLiteral("sink_properties=device.description=CapturoBench%1")
+                          .arg(QCoreApplication::applicationPid())},
+                     &ok);
+    if (!ok) {
+        m_module.clear();
+        m_error = QStringLiteral("could not load a null sink (pactl load-module)");
+        return false;
+    }
+    m_window = std::make_unique<audiotest::FlashWindow>(m_x, m_y, m_w, m_h);
+    if (!m_window->ok()) {
+        m_error = QStringLiteral("could not open the flash window");
+        return false;
+    }
+    m_player = std::make_unique<audiotest::BurstPlayer>(m_sink, kBufferMs);
+    if (!m_player->playing()) {
+        m_error = QStringLiteral("could not play into the null sink");
+        return false;
+    }
+    m_thread = std::jthread([this](std::stop_token st) {
+        while (!st.stop_requested())
+            run();
+    });
+    // A null sink nobody played to renders up to 2 s ahead; the first bursts wait that out.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (m_player->seconds() < 2.6) {
+        if (std::chrono::steady_clock::now() > end) {
+            m_error = QStringLiteral("the bursts' stream does not play");
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+// One step of the beacon: white when a burst begins to play, black 200 ms later.
+void AvSyncBeacon::run() {
+    const double s = m_player->seconds();
+    if (s >= audiotest::BurstPlayer::burstStart(m_next)) {
+        m_window->set(true);
+        const double late = m_player->seconds() - audiotest::BurstPlayer::burstStart(m_next);
+        {
+            std::lock_guard lk(m_mx);
+            m_flashes.push_back({steadyUs(), late});
+        }
+        m_white = true;
+        ++m_next;
+    } else if (m_white && s >= audiotest::BurstPlayer::burstStart(m_next - 1) + 0.2) {
+        m_window->set(false);
+        m_white = false;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(500));
+}
+
+int AvSyncBeacon::underflows() const {
+    return m_player ? m_player->underflows() : 0;
+}
+
+double AvSyncBeacon::worstLate() const {
+    std::lock_guard lk(m_mx);
+    double worst = 0;
+    for (const Flash &f : m_flashes)
+        worst = std::max(worst, f.late);
+    return worst;
+}
+
+std::vector<audiotest::SyncPair> AvSyncBeacon::measure(const QString &file, int originX,
+                                                       int originY, int64_t startedUs) const {
+    const audiotest::Probe p = audiotest::probeFile(file, spotX() - originX, spotY() - originY);
+    if (!p.hasAudio || !p.hasVideo)
+        return {};
+    std::vector<Flash> flashes;
+    {
+        std::lock_guard lk(m_mx);
+        flashes = m_flashes;
+    }
+    // The flash drawn nearest to the file's moment `at` (the recording has no pauses here).
+    auto lateAt = [&](double at, size_t) {
+        if (startedUs < 0)
+            return 0.0;
+        const int64_t us = startedUs + int64_t(at * 1e6);
+        const Flash *best = nullptr;
+        for (const Flash &f : flashes)
+            if (!best || std::llabs(f.steadyUs - us) < std::llabs(best->steadyUs - us))
+                best = &f;
+        return best && std::llabs(best->steadyUs - us) < 400000 ? best->late : 0.0;
+    };
+    return audiotest::pairFlashesWithBursts(audiotest::flashOnsets(p), audiotest::burstOnsets(p),
+                                            lateAt);
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+// The benchmark's sound-and-picture beacon: a null sink of its own, a tone burst played into it
+// once a second with a small buffer, and a white flash on screen at the moment each burst begins
+// to play; then, for a recorded file, the offset between each flash and its burst.
+
+#include "AvSyncAnalysis.h"
+
+#include <QString>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace audiotest {
+class BurstPlayer;
+class FlashWindow;
+} // namespace audiotest
+
+class AvSyncBeacon {
+public:
+    // Flashes a `w` x `h` square at (x, y) of the desktop.
+    AvSyncBeacon(int x, int y, int w, int h);
+    ~AvSyncBeacon();
+    AvSyncBeacon(const AvSyncBeacon &) = delete;
+    AvSyncBeacon &operator=(const AvSyncBeacon &) = delete;
+
+    // Null sink loaded, bursts playing and the flash window up; error() says what failed.
+    bool start();
+    const QString &error() const { return m_error; }
+    // The sink's monitor as the engine lists it, and as the sound server names it.
+    QString monitorLabel() const;
+    QString monitorSource() const;
+    // The desktop point in the middle of the flash square.
+    int spotX() const { return m_x + m_w / 2; }
+    int spotY() const { return m_y + m_h / 2; }
+    int underflows() const;
+    // The latest a flash was drawn after its burst began to play, seconds.
+    double worstLate() const;
+
+    // Decodes `file`, whose picture starts at desktop point (originX, originY), and pairs its
+    // flashes with its bursts. `startedUs` is the steady-clock moment the recording started
+    // (roughly: it only tells which flash is which), or -1 when unknown, in which case the
+    // harness's lateness is not taken off.
+    std::vector<audiotest::SyncPair> measure(const QString &file, int originX, int originY,
+                                             int64_t startedUs) const;
+
+private:
+    struct Flash {
+        int64_t steadyUs; // when the flash was on screen
+        double late;      // how long after its burst began to play
+    };
+    void run();
+
+    int m_x, m_y, m_w, m_h;
+    QString m_error, m_sink, m_module;
+    std::unique_ptr<audiotest::BurstPlayer> m_player;
+    std::unique_ptr<audiotest::FlashWindow> m_window;
+    int m_next = 0;       // the beacon thread's own: the next burst
+    bool m_white = false; // and whether the square shows white
+    std::jthread m_thread;
+    mutable std::mutex m_mx;
+    std::vector<Flash> m_flashes;
+};
