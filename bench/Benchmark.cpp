@@ -28,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <memory>
@@ -48,6 +49,7 @@ struct Run {
     long long skipped = 0, written = 0;
     long long startedUs = -1; // steady clock at the recording's start, when the tool prints it
     int code = -1;
+    std::string profile; // the engine's own account of its frames (CAPTURO_PROFILE)
 };
 
 pid_t startProcess(const std::vector<std::string> &argv, const std::string &log) {
@@ -80,9 +82,12 @@ Run runAndMeasure(const std::vector<std::string> &argv, const std::string &log) 
     r.maxRssKb = ru.ru_maxrss;
     if (FILE *f = std::fopen(log.c_str(), "r")) {
         char line[512];
-        while (std::fgets(line, sizeof line, f))
+        while (std::fgets(line, sizeof line, f)) {
+            if (std::strncmp(line, "capturo engine: per frame", 25) == 0)
+                r.profile = line;
             if (std::sscanf(line, "written=%lld skipped=%lld", &r.written, &r.skipped) != 2)
                 std::sscanf(line, "started_us=%lld", &r.startedUs);
+        }
         std::fclose(f);
     }
     return r;
@@ -106,9 +111,13 @@ bool syncFigures(const AvSyncBeacon &beacon, const std::string &file, double sec
         std::printf("run %d %s: no flash paired with a burst at both ends of the file\n", run, who);
         return false;
     }
-    std::printf("run %d %s: av_offset_ms=%.1f av_drift_ms=%+.1f av_worst_ms=%.1f over %zu pairs\n",
+    double sum = 0;
+    for (const auto &p : pairs)
+        sum += p.offset;
+    std::printf("run %d %s: av_offset_ms=%.1f av_drift_ms=%+.1f av_worst_ms=%.1f, mean %+.1f ms "
+                "over %zu pairs\n",
                 run, who, out.endOffset * 1000, out.drift * 1000, out.worstOffset * 1000,
-                pairs.size());
+                sum / double(pairs.size()) * 1000, pairs.size());
     return true;
 }
 
@@ -148,6 +157,7 @@ int main(int argc, char **argv) {
                              "[--audio] [--vs-ffmpeg] [--runs R]  (on an X display)\n");
         return 2;
     }
+    setenv("CAPTURO_PROFILE", "1", 1); // the recording tool then says why frames were skipped
     const fs::path dir = fs::temp_directory_path() / ("capturo-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
 
@@ -202,6 +212,8 @@ int main(int argc, char **argv) {
         worstRss = std::max(worstRss, r.maxRssKb);
         std::printf("run %d engine: cpu_per_s=%.3f skipped=%lld written=%lld rss_mb=%.1f\n", i,
                     r.cpu / seconds, r.skipped, r.written, r.maxRssKb / 1024.0);
+        if (r.skipped > 0)
+            std::printf("  %s", r.profile.c_str());
         std::fflush(stdout);
         if (audio) {
             audiotest::SyncFigures f;

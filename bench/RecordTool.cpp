@@ -2,8 +2,8 @@
 // (child processes: full disk, kill -9, signals) and the benchmark. Not installed.
 //
 //   capturo-record --out FILE [--crop X,Y,W,H | --size WxH] [--fps N] [--seconds S]
-//                  [--codec ENCODER] [--audio-codec ENCODER] [--tone | --sound [--audio-device
-//                  NAME]] [--no-cursor]
+//                  [--codec ENCODER] [--audio-codec ENCODER] [--tone [--tone-burst-at S] |
+//                  --sound [--audio-device NAME]] [--no-cursor]
 //                  [--pause-at S --pause-for S] [--move-at S --move-to X,Y]
 //                  [--recovery DIR] [--overlay FILE]
 //   capturo-record --repair DIR[,DIR...]   (repairs unfinished recordings, as at start-up)
@@ -93,9 +93,12 @@ int main(int argc, char **argv) {
             return 2;
         }
         g.SetAudioCompressor(i);
-        if (flag("--tone"))
-            g.SetRecordingAudioFactory([] { return std::make_unique<ToneRecordingAudio>(); });
-        else
+        if (flag("--tone")) {
+            const double burstAt = opt("--tone-burst-at", QStringLiteral("-1")).toDouble();
+            g.SetRecordingAudioFactory([burstAt] {
+                return std::make_unique<ToneRecordingAudio>(1000, 48000, 2, 0.25, burstAt);
+            });
+        } else
             g.SetAudioRecording(true);
         if (!opt("--audio-device").isEmpty()) {
             const int d =

@@ -32,4 +32,16 @@ struct FrameGrid {
         return (n + num - 1) / num;
     }
     int64_t periodUs() const { return den * 1000000 / num; }
+    // When slot `slot`'s picture is taken: the middle of the slot (ceil). A picture stands for
+    // its whole slot, so taking it in the middle keeps what it shows within half a period of
+    // the sound, where taking it at the start would show everything up to a period late.
+    int64_t captureUs(int64_t slot) const {
+        const int64_t n = (2 * slot + 1) * den * 1000000;
+        return (n + 2 * num - 1) / (2 * num);
+    }
+    // The slot of a picture taken at `mediaUs`: the last whose capture moment is not after it.
+    int64_t slotCapturedAt(int64_t mediaUs) const {
+        const int64_t x = 2 * mediaUs * num - den * 1000000;
+        return x <= 0 ? 0 : x / (2 * den * 1000000);
+    }
 };

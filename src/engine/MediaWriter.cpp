@@ -234,6 +234,13 @@ bool MediaWriter::openAudio(std::string &error) {
     m_ast = avformat_new_stream(m_fmt.get(), nullptr);
     avcodec_parameters_from_context(m_ast->codecpar, c);
     m_ast->time_base = c->time_base;
+    // An encoder's priming (MP3 about 1100 samples, AAC 1024, AC-3 256) comes out ahead of the
+    // first real sample, and AVI and ASF cannot tell a player to skip it: the sound would play
+    // that much late, or the muxer would push the picture back to make room. So the track's
+    // first `initial_padding` samples are left out and the encoder's count starts there: the
+    // priming takes their place and every later sample plays at its own moment.
+    m_audioTrim = std::max(0, c->initial_padding);
+    m_audioPts = m_audioTrim;
     return true;
 }
 
@@ -312,8 +319,12 @@ bool MediaWriter::writeAudio(const int16_t *samples, int frames) {
         return fail("out of memory", 0);
     const uint8_t *in[1] = {reinterpret_cast<const uint8_t *>(samples)};
     const int got = swr_convert(m_swr.get(), out, outMax, in, frames);
-    if (got > 0)
+    if (got > 0) {
         av_audio_fifo_write(m_audioFifo, reinterpret_cast<void **>(out), got);
+        const int trim = int(std::min<int64_t>(m_audioTrim, av_audio_fifo_size(m_audioFifo)));
+        av_audio_fifo_drain(m_audioFifo, trim);
+        m_audioTrim -= trim;
+    }
     av_freep(&out[0]);
     av_freep(&out);
     while (av_audio_fifo_size(m_audioFifo) >= m_aframe->nb_samples)

@@ -59,7 +59,6 @@ public:
     const std::string &error() const { return m_error; }
     int64_t lastGoodPos() const { return m_lastGoodPos; }
     int64_t videoFramesWritten() const { return m_videoFrames; }
-    int64_t audioSamplesWritten() const { return m_audioPts; }
 
 private:
     // The encoder of that name, when the container can carry its codec; else null and why.
@@ -78,7 +77,8 @@ private:
     AvFramePtr m_aframe;
     SwrPtr m_swr;
     AVAudioFifo *m_audioFifo = nullptr; // converted samples waiting for a whole encoder frame
-    int64_t m_audioPts = 0;
+    int64_t m_audioPts = 0;             // the encoder's sample count, from the priming on
+    int64_t m_audioTrim = 0;            // samples of the track still to leave out for the priming
     int64_t m_videoFrames = 0;
     AVPixelFormat m_pixFmt = AV_PIX_FMT_YUV420P;
     bool m_fullRange = false, m_flipRows = false;

@@ -1,5 +1,4 @@
 #include "RecordingPipeline.h"
-#include "ColorConverter.h"
 #include "FrameTiming.h"
 #include "RecordingJournal.h"
 #include "RecordingRecovery.h"
@@ -71,6 +70,14 @@ bool RecordingPipeline::start(Config config, QString &error) {
         return false;
     }
     RecordingJournal::mark(w.path, m_cfg.recoveryFolder);
+    // Before the threads run, a failure leaves no file behind.
+    auto fail = [&](const QString &why) {
+        error = why;
+        m_writer.abandon();
+        QFile::remove(w.path);
+        RecordingJournal::clear(w.path, m_cfg.recoveryFolder);
+        return false;
+    };
 
     m_ready = BoundedRing<AVFrame *>(size_t(std::max(2, m_cfg.queueFrames)));
     for (int i = 0; i < std::max(2, m_cfg.queueFrames); ++i) {
@@ -80,16 +87,19 @@ bool RecordingPipeline::start(Config config, QString &error) {
         f->height = m_type.height;
         f->color_range = m_writer.fullRange() ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
         f->colorspace = AVCOL_SPC_SMPTE170M;
-        if (av_frame_get_buffer(f.get(), 0) < 0) {
-            error = QStringLiteral("out of memory");
-            m_writer.abandon();
-            QFile::remove(w.path);
-            RecordingJournal::clear(w.path, m_cfg.recoveryFolder);
-            return false;
-        }
+        if (av_frame_get_buffer(f.get(), 0) < 0)
+            return fail(QStringLiteral("out of memory"));
         m_free.push_back(f.get());
         m_frames.push_back(std::move(f));
     }
+    if (!m_conv.init(m_type.width, m_type.height, m_writer.pixelFormat(), m_writer.fullRange(),
+                     m_writer.flipRows()))
+        return fail(QStringLiteral("no colour conversion to the encoder's format"));
+    // One grab and conversion before the clock starts: the first of each faults in the shared
+    // memory and the frame's pages, which takes longer than a frame's slot (about 60 ms at
+    // 1080p) and would cost the recording its second frame.
+    if (uint8_t *px = m_grabber->grab())
+        m_conv.convert(px, m_type.stride, m_free.front());
 
     m_clock.start();
     if (m_cfg.audio) {
@@ -147,12 +157,6 @@ void RecordingPipeline::releaseFrame(AVFrame *f) {
 
 void RecordingPipeline::streamLoop(std::stop_token st) {
     const FrameGrid grid = FrameGrid::forRate(m_cfg.frameRate);
-    ColorConverter conv;
-    if (!conv.init(m_type.width, m_type.height, m_writer.pixelFormat(), m_writer.fullRange(),
-                   m_writer.flipRows())) {
-        std::fprintf(stderr, "capturo engine: no colour conversion to the encoder's format\n");
-        return;
-    }
     int64_t next = 0; // the next grid slot to fill
     while (!st.stop_requested()) {
         if (m_clock.isPaused()) {
@@ -161,7 +165,7 @@ void RecordingPipeline::streamLoop(std::stop_token st) {
             continue;
         }
         const int64_t media = m_clock.mediaNowUs();
-        const int64_t due = grid.slotStartUs(next);
+        const int64_t due = grid.captureUs(next);
         if (media < due) {
             // sleep until the grid point (not a polling interval: no drift accumulates)
             const auto wake = std::chrono::steady_clock::time_point(
@@ -173,14 +177,16 @@ void RecordingPipeline::streamLoop(std::stop_token st) {
         const int64_t stamp = RecordingClock::steadyNowUs();
         uint8_t *px = m_grabber->grab();
         m_grabUs += RecordingClock::steadyNowUs() - stamp;
-        // The one place where a frame gets its pts: the grid slot of its capture moment. When
-        // this thread woke up late (a busy machine), the slots that passed stay empty and the
-        // previous picture holds through them: stamping the picture into an earlier slot would
-        // show it before it was on screen, ahead of its sound.
-        const int64_t pts = std::max(next, grid.slotAt(m_clock.mediaTimeUs(stamp)));
+        // The one place where a frame gets its pts: the slot its capture moment belongs to.
+        // When this thread woke up late (a busy machine), the slots that passed stay empty and
+        // the previous picture holds through them: stamping the picture into an earlier slot
+        // would show it before it was on screen, ahead of its sound.
+        const int64_t pts = std::max(next, grid.slotCapturedAt(m_clock.mediaTimeUs(stamp)));
         if (pts > next) {
             m_skipped += pts - next; // slots that passed while this thread was late
             m_skippedLate += pts - next;
+            if (m_firstLateSlot < 0)
+                m_firstLateSlot = next;
         }
         next = pts + 1;
         if (!px)
@@ -200,7 +206,7 @@ void RecordingPipeline::streamLoop(std::stop_token st) {
         const int64_t t0 = RecordingClock::steadyNowUs();
         for (const PreparedOverlay &o : m_overlays)
             o.blend(px, m_type.width, m_type.height, m_type.stride);
-        conv.convert(px, m_type.stride, f);
+        m_conv.convert(px, m_type.stride, f);
         m_convertUs += RecordingClock::steadyNowUs() - t0;
         f->pts = pts;
         {
@@ -330,9 +336,11 @@ bool RecordingPipeline::stop() {
         const double n = std::max<int64_t>(1, m_written.load());
         std::fprintf(stderr,
                      "capturo engine: per frame grab %.2f ms, overlay+convert %.2f ms, "
-                     "encode+write %.2f ms; skipped late %lld, queue full %lld\n",
+                     "encode+write %.2f ms; skipped late %lld (first at slot %lld), queue full "
+                     "%lld\n",
                      m_grabUs / n / 1000, m_convertUs / n / 1000, m_encodeUs / n / 1000,
-                     (long long)m_skippedLate, (long long)(m_skipped - m_skippedLate));
+                     (long long)m_skippedLate, (long long)m_firstLateSlot,
+                     (long long)(m_skipped - m_skippedLate));
     }
     return m_finalised;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "BoundedQueue.h"
+#include "ColorConverter.h"
 #include "ImageOverlay.h"
 #include "MediaWriter.h"
 #include "RecordingAudio.h"
@@ -73,6 +74,7 @@ private:
 
     Config m_cfg;
     std::unique_ptr<ScreenFrameGrabber> m_grabber;
+    ColorConverter m_conv; // used by the stream thread once it runs
     ScreenMediaType m_type;
     MediaWriter m_writer;
     std::vector<PreparedOverlay> m_overlays;
@@ -96,6 +98,6 @@ private:
     std::atomic<bool> m_failed{false}, m_finalised{false}, m_running{false};
     bool m_warnedSkip = false;
     // wall time per stage, printed at stop with CAPTURO_PROFILE set (tuning aid)
-    int64_t m_grabUs = 0, m_convertUs = 0, m_encodeUs = 0, m_skippedLate = 0;
+    int64_t m_grabUs = 0, m_convertUs = 0, m_encodeUs = 0, m_skippedLate = 0, m_firstLateSlot = -1;
     std::jthread m_stream, m_encoder;
 };

@@ -56,6 +56,18 @@ TEST(EngineRules, GridSlotsArePtsAndPausesAreGaps) {
         EXPECT_EQ(ntsc.slotAt(ntsc.slotStartUs(n)), n);
     // hours of recording do not overflow
     EXPECT_EQ(g.slotAt(int64_t(10) * 3600 * 1000000), 720000);
+    // pictures are taken in the middle of their slot, and belong to it until the next middle
+    EXPECT_EQ(g.captureUs(0), 25000);
+    EXPECT_EQ(g.captureUs(3), 175000);
+    EXPECT_EQ(g.slotCapturedAt(0), 0);
+    EXPECT_EQ(g.slotCapturedAt(25000), 0);
+    EXPECT_EQ(g.slotCapturedAt(74999), 0);
+    EXPECT_EQ(g.slotCapturedAt(75000), 1);
+    for (int64_t n = 0; n < 100000; n += 997) {
+        EXPECT_EQ(ntsc.slotCapturedAt(ntsc.captureUs(n)), n);
+        EXPECT_EQ(ntsc.slotCapturedAt(ntsc.captureUs(n + 1) - 1), n);
+    }
+    EXPECT_EQ(g.slotCapturedAt(int64_t(10) * 3600 * 1000000), 719999);
 
     RecordingClock rc;
     rc.start(1000000);

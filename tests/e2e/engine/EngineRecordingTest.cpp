@@ -340,6 +340,39 @@ TEST_F(EngineRecording, EveryCompressorInBothContainersDecodesOrIsRefused) {
     EXPECT_GE(started, 20);
 }
 
+// A sound at media time 1.000 s plays at 1.000 s of the file's timeline, whatever the sound
+// compressor, container and frame rate: the silence an encoder puts before the first sound
+// (MP3 about 25 ms, AAC 1024 samples) must move neither the sound nor the picture.
+TEST_F(EngineRecording, SoundSitsAtItsMomentOnThePicturesTimeline) {
+    struct Case {
+        const char *audio, *ext;
+        int fps;
+    };
+    const Case cases[] = {
+        {"libmp3lame", "avi", 10}, {"libmp3lame", "avi", 20}, {"libmp3lame", "avi", 30},
+        {"libmp3lame", "wmv", 20}, {"pcm_s16le", "avi", 20},  {"aac", "avi", 20},
+        {"aac", "wmv", 20},        {"ac3", "avi", 20},        {"wmav2", "wmv", 20},
+        {"wmav2", "avi", 20},
+    };
+    for (const Case &c : cases) {
+        const std::string name =
+            std::string(c.audio) + "." + c.ext + " at " + std::to_string(c.fps) + " fps";
+        const std::string file =
+            path(std::string("onset_") + c.audio + "_" + std::to_string(c.fps) + "." + c.ext);
+        const int code = record({"--out", file, "--crop", "200,200,320,240", "--fps",
+                                 std::to_string(c.fps), "--seconds", "1.5", "--tone",
+                                 "--tone-burst-at", "1.0", "--audio-codec", c.audio});
+        if (code == 2 || code == 1)
+            continue; // not in this FFmpeg build, or refused in this container
+        ASSERT_EQ(code, 0) << name << "\n" << m_log;
+        const Decoded d = decode(file);
+        EXPECT_EQ(d.errors, 0) << name;
+        EXPECT_NEAR(d.firstVideoTime, 0.0, 1e-6) << name;
+        // within 3 ms: an encoder's frame may smear the onset by a little
+        EXPECT_NEAR(d.audioOnset - d.firstVideoTime, 1.0, 0.003) << name;
+    }
+}
+
 TEST_F(EngineRecording, OverlayIsLaidOverEveryFrameWithWhiteAndAlphaLettingTheVideoThrough) {
     // 64 x 32 picture: left half opaque red, right half white (the transparent colour)
     const std::string png = path("overlay.ppm");

@@ -115,6 +115,10 @@ struct Decoded {
     int64_t audioSamples = 0;
     int audioZeroCrossings = 0; // first channel, for a tone's frequency
     double audioPeak = 0;
+    // Where a player puts things: the first video frame's time, and the first sample louder
+    // above a tenth of full scale (a burst's onset), both in seconds of the file's timeline.
+    double firstVideoTime = -1;
+    double audioOnset = -1;
 };
 
 // Decodes every packet; `onFrame(index, bgr0, stride)` sees each video frame as packed BGR0.
@@ -158,6 +162,7 @@ inline Decoded decode(const std::string &path,
     SwsContext *sws = nullptr;
     std::vector<uint8_t> bgr;
     float lastSample = 0;
+    double audioStart = 0;
     auto receive = [&](unsigned si) {
         AVCodecContext *c = ctx[si];
         for (;;) {
@@ -174,8 +179,11 @@ inline Decoded decode(const std::string &path,
                 const AVRational tb = fmt->streams[si]->time_base;
                 const int64_t ts = frame->best_effort_timestamp;
                 const AVRational fr = fmt->streams[si]->avg_frame_rate;
-                if (ts != AV_NOPTS_VALUE)
+                if (ts != AV_NOPTS_VALUE) {
                     d.lastVideoTime = ts * av_q2d(tb) + (fr.num ? double(fr.den) / fr.num : 0);
+                    if (d.firstVideoTime < 0)
+                        d.firstVideoTime = ts * av_q2d(tb);
+                }
                 if (onFrame) {
                     sws = sws_getCachedContext(sws, frame->width, frame->height,
                                                AVPixelFormat(frame->format), frame->width,
@@ -190,6 +198,15 @@ inline Decoded decode(const std::string &path,
                 }
                 ++d.frames;
             } else {
+                // The frame's place on the timeline: its own timestamp, or where the previous
+                // frames end when the container gives none.
+                const int64_t ts = frame->best_effort_timestamp;
+                const double frameTime =
+                    ts != AV_NOPTS_VALUE
+                        ? ts * av_q2d(fmt->streams[si]->time_base)
+                        : audioStart + double(d.audioSamples) / std::max(1, frame->sample_rate);
+                if (d.audioSamples == 0)
+                    audioStart = frameTime;
                 d.audioSamples += frame->nb_samples;
                 // first channel as float, whatever the decoder's format
                 for (int i = 0; i < frame->nb_samples; ++i) {
@@ -223,6 +240,8 @@ inline Decoded decode(const std::string &path,
                         lastSample = v;
                     }
                     d.audioPeak = std::max(d.audioPeak, double(std::abs(v)));
+                    if (d.audioOnset < 0 && std::abs(v) > 0.1f)
+                        d.audioOnset = frameTime + double(i) / std::max(1, frame->sample_rate);
                 }
             }
         }
