@@ -49,7 +49,8 @@ struct Run {
     long long skipped = 0, written = 0;
     long long startedUs = -1; // steady clock at the recording's start, when the tool prints it
     int code = -1;
-    std::string profile; // the engine's own account of its frames (CAPTURO_PROFILE)
+    std::string profile;    // the engine's own account of its frames (CAPTURO_PROFILE)
+    std::string soundJumps; // the engine's note of sound put back in step, if any
 };
 
 pid_t startProcess(const std::vector<std::string> &argv, const std::string &log) {
@@ -85,6 +86,8 @@ Run runAndMeasure(const std::vector<std::string> &argv, const std::string &log) 
         while (std::fgets(line, sizeof line, f)) {
             if (std::strncmp(line, "capturo engine: per frame", 25) == 0)
                 r.profile = line;
+            else if (std::strncmp(line, "capturo engine: the sound was put back", 38) == 0)
+                r.soundJumps = line;
             if (std::sscanf(line, "written=%lld skipped=%lld", &r.written, &r.skipped) != 2)
                 std::sscanf(line, "started_us=%lld", &r.startedUs);
         }
@@ -214,6 +217,8 @@ int main(int argc, char **argv) {
                     r.cpu / seconds, r.skipped, r.written, r.maxRssKb / 1024.0);
         if (r.skipped > 0)
             std::printf("  %s", r.profile.c_str());
+        if (!r.soundJumps.empty())
+            std::printf("  %s", r.soundJumps.c_str());
         std::fflush(stdout);
         if (audio) {
             audiotest::SyncFigures f;
