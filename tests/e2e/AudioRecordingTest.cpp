@@ -136,22 +136,29 @@ namespace {
 // Records the flash window with sound from `sink` while bursts play: on the bursts' own clock
 // from `start` to `stop` seconds, paused from `pauseAt` to `resumeAt` (no pause when negative).
 // Fills `pairs` with what the decoded file shows; `bursts` counts the bursts found in it.
+// `device`: the engine's device to record, by default the sink's monitor; `bufferMs`: the
+// bursts' stream's buffer; bursts in the first `quietStart` seconds of the recording are not
+// expected in the file (a source that starts late).
 void runSync(const TestSink &sink, const char *compressor, const QString &file, double start,
              double pauseAt, double resumeAt, double stop, std::vector<SyncPair> &pairs,
-             size_t &bursts) {
+             size_t &bursts, const QString &device = {}, int bufferMs = 250,
+             double quietStart = 0) {
     constexpr double kFps = 60; // a flash shows in the next frame: 17 ms at most
     FlashWindow window(0, 0, 320, 240);
     ASSERT_TRUE(window.ok());
     TVideoGrabber g;
     QFile::remove(file);
     setUpScreen(g, file, kFps);
-    g.SetAudioDevice(lineIndex(g.GetAudioDevices(), sink.monitorLabel()));
+    const int deviceIndex =
+        lineIndex(g.GetAudioDevices(), device.isEmpty() ? sink.monitorLabel() : device);
+    ASSERT_GE(deviceIndex, 0);
+    g.SetAudioDevice(deviceIndex);
     g.SetAudioRecording(true);
     const int index = lineIndex(g.GetAudioCompressors(), QString::fromLatin1(compressor));
     ASSERT_GE(index, 0);
     g.SetAudioCompressor(index);
 
-    BurstPlayer player(sink.sink());
+    BurstPlayer player(sink.sink(), bufferMs);
     ASSERT_TRUE(player.playing());
     enum { Waiting, Recording, Paused, Resumed } stage = Waiting;
     int next = 0;
@@ -160,7 +167,7 @@ void runSync(const TestSink &sink, const char *compressor, const QString &file, 
     std::vector<int> recorded;  // the bursts inside the recording, in order
     for (int k = 0; BurstPlayer::burstStart(k) < stop; ++k) {
         const double t = BurstPlayer::burstStart(k);
-        if (t > start && (pauseAt < 0 || t < pauseAt || t > resumeAt))
+        if (t > start + quietStart && (pauseAt < 0 || t < pauseAt || t > resumeAt))
             recorded.push_back(k);
     }
     const auto deadline =
@@ -230,5 +237,51 @@ TEST(AudioRecording, BurstsAndFlashesStayTogetherAcrossPauseToTheEnd) {
                         pr.offset * 1000);
             EXPECT_LT(std::abs(pr.offset), 0.040) << "flash at " << pr.flashAt;
         }
+    }
+}
+
+// A stream that has just started: for its first second or so the client library's latency
+// figures can be far off (seen: growing by the sound read, while its timing reports lapse), and
+// the sound must not follow them, neither in place nor by being pulled slowly back into step.
+// A monitor while a player with a music player's long buffer plays into the sink (its first
+// sound comes about 0.9 s late: what the sink rendered before is gone), and a microphone-like
+// source made of a monitor.
+TEST(AudioRecording, SoundIsInPlaceFromTheFirstMomentOfAFreshStream) {
+    QTemporaryDir dir;
+    for (const bool remapped : {false, true}) {
+        SCOPED_TRACE(remapped ? "a source remapped from the monitor" : "the monitor");
+        TestSink sink(QStringLiteral("fresh"));
+        ASSERT_TRUE(sink.loaded());
+        QString device, module;
+        if (remapped) {
+            const QString name = sink.sink() + QStringLiteral("_mic");
+            module = pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+                            QStringLiteral("source_name=") + name,
+                            QStringLiteral("master=") + sink.monitor(),
+                            QStringLiteral("source_properties=device.description=") + name})
+                         .trimmed();
+            ASSERT_FALSE(module.isEmpty());
+            device = name;
+        }
+        std::vector<SyncPair> pairs;
+        size_t bursts = 0;
+        // The recording starts once the bursts' clock runs (a sink nobody played to starts
+        // late): at 3.0 s; the bursts at 3.5 (not from the monitor), 4.5, 5.5 and 6.5 s.
+        runSync(sink, "PCM 16-bit (uncompressed)", dir.filePath(QStringLiteral("fresh.avi")), 3.0,
+                -1, -1, 7.0, pairs, bursts, device, remapped ? 250 : 2000, remapped ? 0 : 1.2);
+        if (!module.isEmpty())
+            pactl({QStringLiteral("unload-module"), module});
+        EXPECT_GE(pairs.size(), 2u);
+        double lowest = 1, highest = -1;
+        for (const SyncPair &pr : pairs) {
+            std::printf("[ figures ] %s: flash at %.3f s, burst %+.1f ms\n",
+                        remapped ? "remapped" : "monitor", pr.flashAt, pr.offset * 1000);
+            EXPECT_LT(std::abs(pr.offset), 0.040) << "flash at " << pr.flashAt;
+            lowest = std::min(lowest, pr.offset);
+            highest = std::max(highest, pr.offset);
+        }
+        // Bursts a second apart meet the 60 fps frames at the same phase: what moves between
+        // them is the sound (half a frame allowed for a picture taken late).
+        EXPECT_LT(highest - lowest, 0.008);
     }
 }

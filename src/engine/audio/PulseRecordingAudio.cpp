@@ -7,6 +7,9 @@ namespace {
 // Fragment the server hands us: short enough that a stamp is never far from its frames and the
 // muxer gets sound in small steps, long enough not to wake the thread needlessly.
 constexpr pa_usec_t kFragmentUs = 20000;
+// How often the server is asked where the capture stands (its own automatic reports thin out
+// to one in 1.5 s and stop while a source resumes).
+constexpr int64_t kReportIntervalUs = 200000;
 // The silence thread's pace.
 constexpr auto kSilenceTick = std::chrono::milliseconds(20);
 // A source that sends nothing this long (suspended, stuck) gets silence in its place, up to
@@ -83,8 +86,15 @@ bool PulseRecordingAudio::openStream(QString &why) {
     attr.fragsize = uint32_t(pa_usec_to_bytes(kFragmentUs, &sampleSpec));
     // DONT_MOVE: when the chosen source vanishes the server must not quietly record another one;
     // the stream fails instead and the track goes on as silence.
-    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING |
-                                         PA_STREAM_AUTO_TIMING_UPDATE | PA_STREAM_DONT_MOVE);
+    const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
+    const int frameBytes = 2 * m_format.channels;
+    m_stamper = std::make_unique<CaptureStamper>(
+        int64_t(m_format.sampleRate) * frameBytes, frameBytes,
+        [this](int64_t firstUs, const int16_t *samples, int frames) {
+            std::lock_guard lock(m_mutex);
+            if (m_running && !m_isLost)
+                m_aligner->push(firstUs, samples, frames);
+        });
     if (pa_stream_connect_record(s, m_source.c_str(), &attr, flags) < 0) {
         why = gone;
         return false;
@@ -119,27 +129,57 @@ void PulseRecordingAudio::readAvailable() {
     if (!s || pa_stream_get_state(s) != PA_STREAM_READY)
         return;
     const size_t frameBytes = size_t(2 * m_format.channels);
+    requestReport();
     while (pa_stream_readable_size(s) > 0) {
         const void *data = nullptr;
         size_t bytes = 0;
         if (pa_stream_peek(s, &data, &bytes) < 0 || bytes == 0)
             break;
-        // The latency of a record stream is the age of the oldest frame not yet read, which is
-        // the first frame of what peek just returned (for a monitor: when it was played).
+        // Fallback stamp, for when the server sends no timing report: the client library's
+        // latency of a record stream is the age of the oldest frame not yet read, which is the
+        // first frame of what peek just returned (for a monitor: when it was played).
         const int64_t now = RecordingClock::steadyNowUs();
-        int64_t first = now;
+        int64_t fallback = now;
         pa_usec_t latency = 0;
         int negative = 0;
         if (pa_stream_get_latency(s, &latency, &negative) == 0)
-            first = negative ? now + int64_t(latency) : now - int64_t(latency);
-        {
-            std::lock_guard lock(m_mutex);
-            if (m_running && !m_isLost)
-                m_aligner->push(first, static_cast<const int16_t *>(data), int(bytes / frameBytes));
-        }
+            fallback = negative ? now + int64_t(latency) : now - int64_t(latency);
+        m_stamper->add(now, m_readBytes, static_cast<const int16_t *>(data),
+                       int(bytes / frameBytes), fallback);
+        m_readBytes += int64_t(bytes);
         m_lastDataUs = now;
         pa_stream_drop(s);
     }
+}
+
+void PulseRecordingAudio::requestReport() {
+    pa_stream *s = m_stream.get();
+    const int64_t now = RecordingClock::steadyNowUs();
+    if (!s || m_reportPending ||
+        (m_lastRequestUs >= 0 && now - m_lastRequestUs < kReportIntervalUs))
+        return;
+    if (pa_operation *o =
+            pa_stream_update_timing_info(s, &PulseRecordingAudio::reportReceived, this)) {
+        pa_operation_unref(o);
+        m_reportPending = true;
+        m_lastRequestUs = now;
+    }
+}
+
+void PulseRecordingAudio::reportReceived(pa_stream *stream, int success, void *self) {
+    auto *r = static_cast<PulseRecordingAudio *>(self);
+    r->m_reportPending = false;
+    const pa_timing_info *t = success ? pa_stream_get_timing_info(stream) : nullptr;
+    // Only a report taken once sound flowed places it (see CaptureStamper).
+    if (!t || t->write_index_corrupt || t->write_index <= 0 || !r->m_stamper)
+        return;
+    // The stream position being captured when the server answered: what it had queued for
+    // us, plus what sat in the device, plus the answer's way here; a monitor's frames are
+    // captured when they are played, the output's latency after they were queued.
+    const int64_t bytesPerSecond = int64_t(r->m_format.sampleRate) * 2 * r->m_format.channels;
+    const int64_t position = t->write_index * 1000000 / bytesPerSecond + int64_t(t->source_usec) +
+                             int64_t(t->transport_usec) - int64_t(t->sink_usec);
+    r->m_stamper->report(RecordingClock::steadyNowUs(), position);
 }
 
 void PulseRecordingAudio::markLost(const QString &reason) {
@@ -175,6 +215,8 @@ void PulseRecordingAudio::stop() {
     if (m_pulse && m_stream) {
         PaLoopLock lock(m_pulse->loop());
         readAvailable(); // what the server already holds still belongs to the track
+        if (m_stamper)
+            m_stamper->flush();
     }
     {
         std::lock_guard lock(m_mutex);

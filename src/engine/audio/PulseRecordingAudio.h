@@ -5,6 +5,7 @@
 
 #include "../RecordingAudio.h"
 #include "AudioAligner.h"
+#include "CaptureStamper.h"
 #include "PulseConnection.h"
 
 #include <atomic>
@@ -15,7 +16,8 @@
 #include <thread>
 
 // Threads: a capture stream on a connection of its own (its loop thread stamps each block with
-// the steady time its first frame was captured and hands it to the aligner), and a silence
+// the steady time its first frame was captured, from timing reports it asks the server for
+// every kReportInterval, and hands it to the aligner), and a silence
 // thread that carries the track on at the clock's pace once the source is gone, or while it
 // sends nothing. One mutex serialises the aligner and `deliver`; stop() takes it to end the
 // track, so nothing is delivered after stop() returns.
@@ -33,6 +35,8 @@ public:
 private:
     bool openStream(QString &why);
     void readAvailable(); // loop thread, loop locked
+    void requestReport(); // loop thread, loop locked
+    static void reportReceived(pa_stream *stream, int success, void *self);
     void markLost(const QString &reason);
     void silenceLoop(std::stop_token stop);
 
@@ -54,6 +58,12 @@ private:
     std::atomic<bool> m_isLost{false};
     std::atomic<int64_t> m_lastDataUs{0};
     std::atomic<bool> m_streamReady{false}; // a failure before this is a failed start, not a loss
+
+    // Loop thread only (the stamper's output goes to the aligner under m_mutex).
+    std::unique_ptr<CaptureStamper> m_stamper;
+    int64_t m_readBytes = 0;      // stream position of the next byte to read
+    int64_t m_lastRequestUs = -1; // when the last timing report was asked for
+    bool m_reportPending = false;
 
     std::unique_ptr<PulseConnection> m_pulse;
     PaStreamPtr m_stream;
