@@ -122,8 +122,8 @@ double AvSyncBeacon::worstLate() const {
     return worst;
 }
 
-std::vector<audiotest::SyncPair> AvSyncBeacon::measure(const QString &file, int originX,
-                                                       int originY, int64_t startedUs) const {
+AvSyncBeacon::Measured AvSyncBeacon::measure(const QString &file, int originX, int originY,
+                                             int64_t startedUs) const {
     const audiotest::Probe p = audiotest::probeFile(file, spotX() - originX, spotY() - originY);
     if (!p.hasAudio || !p.hasVideo)
         return {};
@@ -133,16 +133,27 @@ std::vector<audiotest::SyncPair> AvSyncBeacon::measure(const QString &file, int 
         flashes = m_flashes;
     }
     // The flash drawn nearest to the file's moment `at` (the recording has no pauses here).
-    auto lateAt = [&](double at, size_t) {
+    auto flashAt = [&](double at) -> const Flash * {
         if (startedUs < 0)
-            return 0.0;
+            return nullptr;
         const int64_t us = startedUs + int64_t(at * 1e6);
         const Flash *best = nullptr;
         for (const Flash &f : flashes)
             if (!best || std::llabs(f.steadyUs - us) < std::llabs(best->steadyUs - us))
                 best = &f;
-        return best && std::llabs(best->steadyUs - us) < 400000 ? best->late : 0.0;
+        return best && std::llabs(best->steadyUs - us) < 400000 ? best : nullptr;
     };
-    return audiotest::pairFlashesWithBursts(audiotest::flashOnsets(p), audiotest::burstOnsets(p),
-                                            lateAt);
+    Measured m;
+    const std::vector<double> onsets = audiotest::burstOnsets(p);
+    m.pairs =
+        audiotest::pairFlashesWithBursts(audiotest::flashOnsets(p), onsets, [&](double at, size_t) {
+            const Flash *f = flashAt(at);
+            return f ? f->late : 0.0;
+        });
+    // Where each burst sits in the file against when it began to play, on the steady clock:
+    // free of the pictures' quantisation, up to a constant (the start is known only roughly).
+    for (double o : onsets)
+        if (const Flash *f = flashAt(o))
+            m.sound.push_back({o, o - (double(f->steadyUs - startedUs) / 1e6 - f->late)});
+    return m;
 }

@@ -41,12 +41,15 @@ public:
     // The latest a flash was drawn after its burst began to play, seconds.
     double worstLate() const;
 
+    struct Measured {
+        std::vector<audiotest::SyncPair> pairs; // each flash with its burst, as a viewer sees
+        std::vector<audiotest::SyncPair> sound; // each burst against when it began to play
+    };
     // Decodes `file`, whose picture starts at desktop point (originX, originY), and pairs its
     // flashes with its bursts. `startedUs` is the steady-clock moment the recording started
-    // (roughly: it only tells which flash is which), or -1 when unknown, in which case the
-    // harness's lateness is not taken off.
-    std::vector<audiotest::SyncPair> measure(const QString &file, int originX, int originY,
-                                             int64_t startedUs) const;
+    // (roughly: it tells which flash is which), or -1 when unknown, in which case the harness's
+    // lateness is not taken off and `sound` stays empty.
+    Measured measure(const QString &file, int originX, int originY, int64_t startedUs) const;
 
 private:
     struct Flash {

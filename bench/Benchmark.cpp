@@ -14,7 +14,7 @@
 // at the top left flashes once a second and a tone burst plays into the sink at each flash;
 // each file is decoded and the last line adds
 //   av_offset_ms=<largest flash-to-burst offset in the last 10 s, worst run>
-//   av_drift_ms=<mean offset of the last 10 s minus that of the first 10 s, worst run>
+//   av_drift_ms=<how far the sound moved between the first and the last 10 s, worst run>
 //   av_worst_ms=<largest offset anywhere, worst run> ffmpeg_av_offset_ms=<the same for ffmpeg>
 #include "AvSyncBeacon.h"
 #include "CompressorTable.h"
@@ -108,8 +108,15 @@ double median(std::vector<double> v) {
 // both ends of the file.
 bool syncFigures(const AvSyncBeacon &beacon, const std::string &file, double seconds,
                  long long startedUs, const char *who, int run, audiotest::SyncFigures &out) {
-    const auto pairs = beacon.measure(QString::fromStdString(file), 0, 0, startedUs);
+    const AvSyncBeacon::Measured m = beacon.measure(QString::fromStdString(file), 0, 0, startedUs);
+    const auto &pairs = m.pairs;
     out = audiotest::summarize(pairs, seconds);
+    // The drift from the sound alone when its bursts can be placed on the steady clock: a
+    // flash near a capture moment can land in either of two pictures, which moves the pairs'
+    // means by up to a frame between the start and the end.
+    const audiotest::SyncFigures sound = audiotest::summarize(m.sound, seconds);
+    if (sound.valid)
+        out.drift = sound.drift;
     if (!out.valid) {
         std::printf("run %d %s: no flash paired with a burst at both ends of the file\n", run, who);
         return false;
