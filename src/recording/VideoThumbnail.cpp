@@ -1,53 +1,32 @@
 #include "VideoThumbnail.h"
+#include "FfmpegPtr.h"
 
 #include <QImageReader>
 #include <cmath>
 #include <memory>
 
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
-
 namespace {
 
-struct FormatCloser {
-    void operator()(AVFormatContext *c) const { avformat_close_input(&c); }
-};
-struct CodecFreer {
-    void operator()(AVCodecContext *c) const { avcodec_free_context(&c); }
-};
-struct FrameFreer {
-    void operator()(AVFrame *f) const { av_frame_free(&f); }
-};
-struct PacketFreer {
-    void operator()(AVPacket *p) const { av_packet_free(&p); }
-};
-struct SwsFreer {
-    void operator()(SwsContext *s) const { sws_freeContext(s); }
-};
-
 // The first decodable video frame of a media file, or null.
-std::unique_ptr<AVFrame, FrameFreer> firstVideoFrame(const QString &path) {
+AvFramePtr firstVideoFrame(const QString &path) {
     AVFormatContext *raw = nullptr;
     if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0)
         return nullptr;
-    std::unique_ptr<AVFormatContext, FormatCloser> format(raw);
+    AvInputPtr format(raw);
     if (avformat_find_stream_info(format.get(), nullptr) < 0)
         return nullptr;
     const AVCodec *codec = nullptr;
     const int stream = av_find_best_stream(format.get(), AVMEDIA_TYPE_VIDEO, -1, -1, &codec, 0);
     if (stream < 0 || !codec)
         return nullptr;
-    std::unique_ptr<AVCodecContext, CodecFreer> decoder(avcodec_alloc_context3(codec));
+    AvCodecContextPtr decoder(avcodec_alloc_context3(codec));
     if (!decoder ||
         avcodec_parameters_to_context(decoder.get(), format->streams[stream]->codecpar) < 0 ||
         avcodec_open2(decoder.get(), codec, nullptr) < 0)
         return nullptr;
 
-    std::unique_ptr<AVPacket, PacketFreer> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameFreer> frame(av_frame_alloc());
+    AvPacketPtr packet(av_packet_alloc());
+    AvFramePtr frame(av_frame_alloc());
     // A damaged file gets a bounded look, not a scan of all of it.
     for (int packets = 0; packets < 600; ++packets) {
         const int read = av_read_frame(format.get(), packet.get());
@@ -69,9 +48,9 @@ std::unique_ptr<AVFrame, FrameFreer> firstVideoFrame(const QString &path) {
 }
 
 QImage scaleFrame(const AVFrame &frame, QSize target) {
-    std::unique_ptr<SwsContext, SwsFreer> sws(
-        sws_getContext(frame.width, frame.height, AVPixelFormat(frame.format), target.width(),
-                       target.height(), AV_PIX_FMT_BGRA, SWS_LANCZOS, nullptr, nullptr, nullptr));
+    SwsPtr sws(sws_getContext(frame.width, frame.height, AVPixelFormat(frame.format),
+                              target.width(), target.height(), AV_PIX_FMT_BGRA, SWS_LANCZOS,
+                              nullptr, nullptr, nullptr));
     if (!sws)
         return {};
     QImage image(target, QImage::Format_RGB32);

@@ -85,9 +85,8 @@ TEST(AudioRecording, FilesCarrySoundExactlyWhenAskedAndAsLongAsThePicture) {
         g.SetAudioRecording(c.sound);
         const int compressor =
             lineIndex(g.GetAudioCompressors(), QString::fromLatin1(c.compressor));
-        if (compressor < 0) {
-            GTEST_SKIP() << c.compressor << " is not in this FFmpeg build";
-        }
+        // The project's FFmpeg carries all three; a missing one is a broken install.
+        ASSERT_GE(compressor, 0) << c.compressor << " is not in this FFmpeg build";
         g.SetAudioCompressor(compressor);
         int lostSignals = 0;
         QObject::connect(&g, &TVideoGrabber::OnAudioDeviceLost, [&] { ++lostSignals; });

@@ -1,30 +1,7 @@
 #include "RecordingVideoProbe.h"
-
-extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
-#include <libswscale/swscale.h>
-}
+#include "FfmpegPtr.h"
 
 #include <memory>
-
-namespace {
-struct InputDeleter {
-    void operator()(AVFormatContext *c) const { avformat_close_input(&c); }
-};
-struct CodecDeleter {
-    void operator()(AVCodecContext *c) const { avcodec_free_context(&c); }
-};
-struct FrameDeleter {
-    void operator()(AVFrame *f) const { av_frame_free(&f); }
-};
-struct PacketDeleter {
-    void operator()(AVPacket *p) const { av_packet_free(&p); }
-};
-struct ScaleDeleter {
-    void operator()(SwsContext *s) const { sws_freeContext(s); }
-};
-} // namespace
 
 RecordingVideoInfo probeRecording(const QString &path,
                                   const std::function<void(const QImage &)> &perFrame) {
@@ -32,7 +9,7 @@ RecordingVideoInfo probeRecording(const QString &path,
     AVFormatContext *raw = nullptr;
     if (avformat_open_input(&raw, path.toUtf8().constData(), nullptr, nullptr) < 0)
         return info;
-    std::unique_ptr<AVFormatContext, InputDeleter> input(raw);
+    AvInputPtr input(raw);
     if (avformat_find_stream_info(input.get(), nullptr) < 0)
         return info;
     const int index = av_find_best_stream(input.get(), AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -42,7 +19,7 @@ RecordingVideoInfo probeRecording(const QString &path,
     const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
     if (!codec)
         return info;
-    std::unique_ptr<AVCodecContext, CodecDeleter> dec(avcodec_alloc_context3(codec));
+    AvCodecContextPtr dec(avcodec_alloc_context3(codec));
     avcodec_parameters_to_context(dec.get(), stream->codecpar);
     if (avcodec_open2(dec.get(), codec, nullptr) < 0)
         return info;
@@ -50,9 +27,9 @@ RecordingVideoInfo probeRecording(const QString &path,
     info.width = dec->width;
     info.height = dec->height;
 
-    std::unique_ptr<AVPacket, PacketDeleter> packet(av_packet_alloc());
-    std::unique_ptr<AVFrame, FrameDeleter> frame(av_frame_alloc());
-    std::unique_ptr<SwsContext, ScaleDeleter> scale;
+    AvPacketPtr packet(av_packet_alloc());
+    AvFramePtr frame(av_frame_alloc());
+    SwsPtr scale;
     int64_t lastPts = AV_NOPTS_VALUE, firstPts = AV_NOPTS_VALUE;
     const auto drain = [&] {
         while (avcodec_receive_frame(dec.get(), frame.get()) == 0) {

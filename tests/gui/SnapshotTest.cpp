@@ -155,8 +155,8 @@ int peakPlayedDuring(const std::function<void()> &action) {
 }
 
 TEST_F(Snapshot, CameraSoundPlaysOnlyWhenPlaySoundIsOn) {
-    if (qEnvironmentVariableIsEmpty("PULSE_SERVER"))
-        GTEST_SKIP() << "no sound server on this desktop";
+    // The test desktop always runs a sound server of its own.
+    ASSERT_FALSE(qEnvironmentVariableIsEmpty("PULSE_SERVER")) << "no sound server on this desktop";
     showToolsWithCaptureAt(QRect(200, 200, 400, 300));
     h.dirs.configIni().writeString("Other", "PlaySound", "0");
     const int quiet = peakPlayedDuring([&] { h.snapshot.trigger(); });

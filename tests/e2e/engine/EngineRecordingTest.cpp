@@ -14,6 +14,32 @@ namespace fs = std::filesystem;
 using namespace EngineTest;
 
 namespace {
+// The pointer's image and place as the X server has them, once it stands at (x, y).
+struct PointerImage {
+    int x = 0, y = 0, xhot = 0, yhot = 0, width = 0, height = 0;
+    std::vector<uint32_t> argb;
+};
+bool pointerImageAt(int x, int y, PointerImage &out) {
+    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(c)) {
+        xcb_disconnect(c);
+        return false;
+    }
+    free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
+    PatternDesktop::movePointer(x, y);
+    xcb_xfixes_get_cursor_image_reply_t *cur =
+        xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr);
+    const bool got = cur != nullptr;
+    if (got) {
+        out = {cur->x, cur->y, cur->xhot, cur->yhot, cur->width, cur->height, {}};
+        const uint32_t *px = xcb_xfixes_get_cursor_image_cursor_image(cur);
+        out.argb.assign(px, px + size_t(cur->width) * cur->height);
+        free(cur);
+    }
+    xcb_disconnect(c);
+    return got;
+}
+
 // Mean colour of a size x size square at (x, y) of a BGR0 frame.
 TestPattern::Rgb meanAt(const uint8_t *px, int stride, int x, int y, int size = 6) {
     int r = 0, g = 0, b = 0;
@@ -138,20 +164,11 @@ TEST_F(EngineRecording, MovingTheCropMidRecordingShowsTheNewBlock) {
 }
 
 TEST_F(EngineRecording, PointerIsDrawnAtItsHotSpotOnlyWhenAsked) {
-    // the pointer's image and hot spot, as the X server has them
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(c));
-    free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
-    PatternDesktop::movePointer(400, 300);
-    xcb_xfixes_get_cursor_image_reply_t *cur =
-        xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr);
-    ASSERT_NE(cur, nullptr);
-    const int cw = cur->width, ch = cur->height;
-    std::vector<uint32_t> img(xcb_xfixes_get_cursor_image_cursor_image(cur),
-                              xcb_xfixes_get_cursor_image_cursor_image(cur) + cw * ch);
-    const int left = cur->x - cur->xhot - 103, top = cur->y - cur->yhot - 53;
-    free(cur);
-    xcb_disconnect(c);
+    PointerImage cur;
+    ASSERT_TRUE(pointerImageAt(400, 300, cur));
+    const int cw = cur.width, ch = cur.height;
+    const std::vector<uint32_t> &img = cur.argb;
+    const int left = cur.x - cur.xhot - 103, top = cur.y - cur.yhot - 53;
 
     // opaque pointer pixels that differ clearly from the pattern under them
     auto check = [&](const std::string &file, int &asPointer, int &asPattern, int &n) {
@@ -220,19 +237,12 @@ TEST_F(EngineRecording, CropOffWithARequestedSizeStretchesTheDisplay) {
 }
 
 TEST_F(EngineRecording, StretchedPointerIsScaledWithThePicture) {
-    xcb_connection_t *c = xcb_connect(nullptr, nullptr);
-    ASSERT_FALSE(xcb_connection_has_error(c));
-    free(xcb_xfixes_query_version_reply(c, xcb_xfixes_query_version(c, 4, 0), nullptr));
-    PatternDesktop::movePointer(801, 401);
-    xcb_xfixes_get_cursor_image_reply_t *cur =
-        xcb_xfixes_get_cursor_image_reply(c, xcb_xfixes_get_cursor_image(c), nullptr);
-    ASSERT_NE(cur, nullptr);
+    PointerImage cur;
+    ASSERT_TRUE(pointerImageAt(801, 401, cur));
     // half size: the pointer lands at (pointer - hot spot) / 2, scaled to half its size
-    const int x0 = int(std::nearbyint((cur->x - cur->xhot) * 0.5));
-    const int y0 = int(std::nearbyint((cur->y - cur->yhot) * 0.5));
-    const int w = int(std::nearbyint(cur->width * 0.5)), h = int(std::nearbyint(cur->height * 0.5));
-    free(cur);
-    xcb_disconnect(c);
+    const int x0 = int(std::nearbyint((cur.x - cur.xhot) * 0.5));
+    const int y0 = int(std::nearbyint((cur.y - cur.yhot) * 0.5));
+    const int w = int(std::nearbyint(cur.width * 0.5)), h = int(std::nearbyint(cur.height * 0.5));
     std::vector<uint8_t> on, off;
     auto grabFrame = [&](const std::string &file, std::vector<uint8_t> &out) {
         decode(file, [&](int i, const uint8_t *px, int stride) {
