@@ -1,6 +1,8 @@
 #include "ProgramShell.h"
 
+#include "AudioSettingsPanel.h"
 #include "ConfigError.h"
+#include "RecorderSettings.h"
 #include "ErrorMessage.h"
 #include "OpenFolder.h"
 #include "RecordingController.h"
@@ -8,11 +10,13 @@
 #include "TCloseAskForm.h"
 #include "TForm1.h"
 #include "TOpenFileForm.h"
+#include "TSettingForm.h"
 #include "TStopRecordForm.h"
 #include "TVideoForm.h"
 #include "TVideoGrabber.h"
 #include "TrayIcon.h"
 #include "UnixSignalWatcher.h"
+#include "VideoSettingsPanel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -40,12 +44,17 @@ ProgramShell::ProgramShell(TForm1 &form)
     actions.trayRecord = m_tray->recordAction();
     actions.trayPause = m_tray->pauseAction();
     actions.trayStop = m_tray->stopAction();
-    // The settings, hot-key and schedule windows are not part of the program yet: their
-    // commands stay disabled rather than being switched on after each recording.
+    actions.options = c.options;
+    actions.config = c.config;
     m_controller = new RecordingController(
         actions, form.videoGrabber(), form.projectDir(), *m_tools, *m_stopBar,
         [this] { m_form.showWindow(); }, this);
     RecordingHooks hooks;
+    const TSettingForm &settings = form.settingForm();
+    hooks.outputFormat = [&form] { return form.videoPanel().outputFormat(); };
+    hooks.captureCursor = [&settings] { return settings.options().captureCursor; };
+    hooks.playSound = [&settings] { return settings.options().playSound; };
+    hooks.showSaveMessage = [&settings] { return settings.options().showSaveMessage; };
     hooks.showCompletionNotice = [this](const QString &file) { showNotice(file); };
     hooks.openLink = [this](const QString &text) { return m_form.linkOpener().open(text); };
     m_controller->setHooks(std::move(hooks));
@@ -54,6 +63,7 @@ ProgramShell::ProgramShell(TForm1 &form)
     form.videoGrabber().SetRecoveryFolder(form.projectDir().dataDir());
 
     wireCommands();
+    wireSettings();
 
     try {
         m_close.load(form.projectDir().configIni());
@@ -117,9 +127,37 @@ void ProgramShell::wireCommands() {
             [this] { m_tray->setPausedCaption(m_controller->isPaused()); });
 }
 
+void ProgramShell::wireSettings() {
+    // The panels lock while a recording runs.
+    connect(m_controller, &RecordingController::settingsLocked, this, [this](bool locked) {
+        m_form.videoPanel().setRecordingLock(locked);
+        m_form.audioPanel().setRecordingLock(locked);
+    });
+    // The Record Tools window's "Record audio" box is the audio panel's "Recording Audio".
+    connect(m_tools.get(), &TVideoForm::recordAudioClicked, this,
+            [this](bool on) { m_form.audioPanel().setRecordingAudio(on); });
+    // The Close dialog and the settings dialog share two options.
+    TSettingForm &settings = m_form.settingForm();
+    connect(&settings, &TSettingForm::optionsSaved, this, [this] {
+        m_close.minitoTray = m_form.settingForm().options().minitoTray;
+        m_close.notCloseAsk = m_form.settingForm().options().notCloseAsk;
+    });
+    connect(&settings, &TSettingForm::showing, this, [this] {
+        m_form.settingForm().setCloseOptions(m_close.minitoTray, m_close.notCloseAsk);
+    });
+}
+
+void ProgramShell::saveRecorderSettings() {
+    // Settings that were never loaded (a bad value stopped the load) are not written over
+    // what the user's file holds.
+    if (m_form.recorderSettings().loaded())
+        m_form.recorderSettings().save();
+}
+
 void ProgramShell::runRecorderMode() {
     if (m_tools->inRecorderMode())
         return;
+    m_tools->setRecordAudio(m_form.audioPanel().recordingAudio());
     m_form.hide();
     m_tray->showRecorderItems(true);
     m_tools->RunRecorderMode();
@@ -143,9 +181,7 @@ bool ProgramShell::handleClose() {
                    QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
     };
     hooks.stopRecording = [this] { m_controller->Stop(); };
-    // The settings panels are not part of the program yet: nothing of theirs is held in
-    // memory, and writing defaults would overwrite what a user's config.ini carries.
-    hooks.saveRecorderSettings = [] {};
+    hooks.saveRecorderSettings = [this] { saveRecorderSettings(); };
 
     CloseFlow::Outcome outcome = CloseFlow::Outcome::Cancel;
     try {
@@ -179,6 +215,12 @@ void ProgramShell::endOnSignal(int signalNumber) {
                  m_controller->isRecordingInProgress() ? " after finishing the recording" : "");
     if (m_controller->isRecordingInProgress())
         m_controller->Stop();
+    // Ending with the session keeps the user's choices as a closed window does.
+    try {
+        saveRecorderSettings();
+    } catch (const ConfigError &error) {
+        std::fprintf(stderr, "orvanta-capturo: %s\n", qPrintable(error.message()));
+    }
     QCoreApplication::exit(0);
 }
 

@@ -34,6 +34,8 @@ public:
 
 private:
     void wireCommands();
+    void wireSettings();
+    void saveRecorderSettings();
     void runRecorderMode();
     // The main window's close event: hide in the tray, end the program, or stay.
     bool handleClose();

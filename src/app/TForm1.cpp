@@ -7,10 +7,15 @@
 #include "DesktopWindow.h"
 #include "ErrorMessage.h"
 #include "OutlineAnimation.h"
+#include "AudioSettingsPanel.h"
+#include "RecorderSettings.h"
 #include "TAboutForm.h"
+#include "TSettingForm.h"
 #include "TVideoGrabber.h"
+#include "VideoSettingsPanel.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -43,6 +48,7 @@ TForm1::TForm1(const QString &dataDir, QWidget *parent)
     createMenus();
     createToolBar();
     setCentralWidget(createCentralArea());
+    createSettings();
     connectCommands();
     fitToPanels();
     centreOnScreen();
@@ -50,8 +56,37 @@ TForm1::TForm1(const QString &dataDir, QWidget *parent)
 
 TForm1::~TForm1() = default;
 
+void TForm1::createSettings() {
+    // The panels belong to this window until its first showing, when they move into the
+    // settings dialog; they are never shown here.
+    m_videoPanel = new VideoSettingsPanel(*m_engine, this);
+    m_videoPanel->hide();
+    m_videoPanel->setCompressorSettingsFile(m_dirs.dataFile(SettingsFiles::Compressors));
+    m_audioPanel = new AudioSettingsPanel(*m_engine, this);
+    m_audioPanel->hide();
+    RecorderSettings::Hooks hooks;
+    hooks.config = [this] { return m_dirs.configIni(); };
+    hooks.compressorsFile = [this] { return m_dirs.dataFile(SettingsFiles::Compressors); };
+    hooks.captureCursor = [this] { return m_settingForm->options().captureCursor; };
+    hooks.showError = [this](const QString &message) { showErrorMessage(this, message); };
+    m_recorderSettings =
+        new RecorderSettings(*m_engine, *m_videoPanel, *m_audioPanel, std::move(hooks), this);
+    m_settingForm = new TSettingForm([this] { return m_dirs.configIni(); },
+                                     QCoreApplication::applicationFilePath(), this);
+    m_settingForm->setErrorHandler(
+        [this](const QString &message) { showErrorMessage(m_settingForm, message); });
+}
+
+void TForm1::showSettings() {
+    m_settingForm->exec();
+}
+
 void TForm1::connectCommands() {
     const Commands &c = m_commands;
+    c.config->setEnabled(true);
+    c.options->setEnabled(true);
+    connect(c.config, &QAction::triggered, this, &TForm1::showSettings);
+    connect(c.options, &QAction::triggered, this, &TForm1::showSettings);
     connect(c.exit, &QAction::triggered, this, &QWidget::close);
     connect(c.submitBug, &QAction::triggered, this, [this] {
         m_links.openMail(QString::fromLatin1(AppLinks::SupportMail),
@@ -96,13 +131,9 @@ void TForm1::FormCreate() {
         // 6. The tray icon is created here once the program has one.
         // 7. Frame rate.
         m_engine->SetFrameRate(20);
-        // 8. The video and audio settings panels fill their lists from the engine here once
-        //    they are part of the window.
-        // 9. The audio device of config.ini. The audio panel's device notification, which
-        //    loads the remaining recorder settings, runs here once that panel exists.
-        const int device = m_dirs.configIni().readInteger(ConfigKeys::AudioDevice.section,
-                                                          ConfigKeys::AudioDevice.key);
-        m_engine->SetAudioDevice(device);
+        // 8-9. The settings lists from the engine, the audio device of config.ini and its
+        //      notification, which loads the rest of the recorder settings.
+        m_recorderSettings->startUp();
         // 10. No cropping until a capture rectangle is handed over.
         m_engine->SetCropping_Outbounds(false);
         m_engine->SetCropping_Enabled(false);
@@ -114,6 +145,12 @@ void TForm1::FormCreate() {
         showErrorMessage(this, error.message());
     } catch (const std::exception &error) {
         showErrorMessage(this, QString::fromLocal8Bit(error.what()));
+    }
+    // The settings dialog is created right after this window: its general options.
+    try {
+        m_settingForm->load();
+    } catch (const ConfigError &error) {
+        showErrorMessage(this, error.message());
     }
     m_created = true;
 }
@@ -167,9 +204,12 @@ void TForm1::showEvent(QShowEvent *event) {
     DesktopWindow::setWindowClass(winId(), WindowInstanceName, WindowClassName);
     DesktopWindow::setSkipTaskbar(winId());
     QMainWindow::showEvent(event);
-    // The tray menu's Record/Pause/Stop and Show Window items switch here once the program
-    // has a tray icon; on the first showing the video and audio panels move into the
-    // settings dialog here once both exist.
+    // On the first showing the video and audio panels move into the settings dialog.
+    if (!std::exchange(m_panelsMoved, true)) {
+        m_settingForm->placePanels(m_videoPanel, m_audioPanel);
+        m_videoPanel->movedIntoDialog();
+        m_audioPanel->movedIntoDialog();
+    }
     m_engine->StartPreview();
 }
 

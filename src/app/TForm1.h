@@ -7,7 +7,11 @@
 #include <functional>
 #include <memory>
 
+class AudioSettingsPanel;
 class OutlineAnimation;
+class RecorderSettings;
+class TSettingForm;
+class VideoSettingsPanel;
 class QLineEdit;
 class QMenu;
 class QToolBar;
@@ -64,10 +68,11 @@ public:
     ~TForm1() override;
 
     // The create event, in order: engine set-up, settle the save folder, watermark flag from
-    // Mark.ini, show the save folder, frame rate 20, audio device from config.ini, cropping
-    // off, the splash, fit. A settings error (a value that is not an integer, a file that
-    // cannot be written) is shown in a message box and skips the remaining steps; the window
-    // goes on as far as it was set up.
+    // Mark.ini, show the save folder, frame rate 20, the settings lists and the recorder
+    // settings of config.ini, cropping off, the splash, fit; then the settings dialog loads the
+    // general options. A settings error (a value that is not an integer, a file that cannot be
+    // written) is shown in a message box and skips the remaining steps; the window goes on as
+    // far as it was set up.
     void FormCreate();
 
     // Show Window: unless the window is already showing, an outline travels from the
@@ -78,6 +83,15 @@ public:
     void showWindowMessage();
     // Raises the window and gives it the input focus.
     void bringToForeground();
+
+    // The settings dialog and the video and audio panels it holds from the window's first
+    // showing on; the recorder settings of config.ini they load and save.
+    TSettingForm &settingForm() const { return *m_settingForm; }
+    VideoSettingsPanel &videoPanel() const { return *m_videoPanel; }
+    AudioSettingsPanel &audioPanel() const { return *m_audioPanel; }
+    RecorderSettings &recorderSettings() const { return *m_recorderSettings; }
+    // Shows the settings dialog modally (the "Config" and "Options..." commands).
+    void showSettings();
 
     const Commands &commands() const { return m_commands; }
     TVideoGrabber &videoGrabber() { return *m_engine; }
@@ -120,6 +134,7 @@ protected:
 
 private:
     void createCommands();
+    void createSettings();
     void createMenus();
     void createToolBar();
     QWidget *createCentralArea();
@@ -142,6 +157,11 @@ private:
     OutlineAnimation *m_outline = nullptr;
     bool m_foregroundAfterOutline = false;
     QWidget *m_countDown = nullptr; // the countdown window while one is up
+    VideoSettingsPanel *m_videoPanel = nullptr;
+    AudioSettingsPanel *m_audioPanel = nullptr;
+    RecorderSettings *m_recorderSettings = nullptr;
+    TSettingForm *m_settingForm = nullptr;
+    bool m_panelsMoved = false;
     bool m_watermarkEnabled = false;
     bool m_created = false;
 };

@@ -1,4 +1,6 @@
 #include "AppLinks.h"
+#include "ConfigError.h"
+#include "RecorderSettings.h"
 #include "ErrorMessage.h"
 #include "NoTaskbarButtons.h"
 #include "ProgramShell.h"
@@ -8,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <exception>
 
 namespace {
@@ -22,6 +25,7 @@ int run(QApplication &app) {
     // 2. The data folder, created when missing so that a fresh install works; a failure
     //    shows up as "Unable to write to ..." at the first write.
     const QString dataDir = TProjectDir::dataDirFor(QCoreApplication::applicationFilePath());
+    const bool newDataFolder = !QFileInfo::exists(dataDir);
     QDir().mkpath(dataDir);
 
     // 3. No taskbar buttons: the program's windows stay off task bars.
@@ -32,6 +36,15 @@ int run(QApplication &app) {
     //    the Record Tools window and the stop bar; the settings, schedule and hot-key dialogs
     //    join here as those features come.
     TForm1 form(dataDir);
+    // 4a. A new data folder gets the first config.ini a new user expects, as an installer
+    //     would give it.
+    if (newDataFolder) {
+        try {
+            RecorderSettings::writeFirstConfig(form.projectDir().configIni(), form.videoGrabber());
+        } catch (const ConfigError &error) {
+            showErrorMessage(&form, error.message());
+        }
+    }
     ProgramShell shell(form);
     QObject::connect(&instance, &SingleInstance::showWindowRequested, &form,
                      &TForm1::showWindowMessage);

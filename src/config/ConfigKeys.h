@@ -30,11 +30,18 @@ inline constexpr ConfigKey AudioBalance{"audio", "balance", "input balance, -327
 inline constexpr ConfigKey AudioVolume{"audio", "volume", "level slider position, 0..65535 (inverted level)"};
 inline constexpr ConfigKey VideoCompressor{"compression", "video", "index in the video compressor list, -1 = none"};
 inline constexpr ConfigKey AudioCompressor{"compression", "audio", "index in the audio compressor list, -1 = none"};
+// The names of the chosen entries, beside their indexes: a name still in the list wins over
+// the index, which names another entry once devices or codecs come and go.
+inline constexpr ConfigKey AudioDeviceName{"audio", "deviceName", "name of the chosen audio device"};
+inline constexpr ConfigKey AudioInputName{"audio", "inputName", "name of the chosen audio input"};
+inline constexpr ConfigKey VideoCompressorName{"compression", "videoName", "name of the chosen video compressor"};
+inline constexpr ConfigKey AudioCompressorName{"compression", "audioName", "name of the chosen audio compressor"};
 
 inline constexpr std::array All{VideoDir,    CaptureCursor, FPS,          PlaySound,    MinitoTray,
                                 MinimizePlaying, CheckUpdateOnStart, ShowSaveMessage, NotCloseAsk,
                                 AudioCapture, AudioDevice,  AudioInput,   AudioFormat,  AudioBalance,
-                                AudioVolume,  VideoCompressor, AudioCompressor};
+                                AudioVolume,  VideoCompressor, AudioCompressor, AudioDeviceName,
+                                AudioInputName, VideoCompressorName, AudioCompressorName};
 
 } // namespace ConfigKeys
 
@@ -50,4 +57,6 @@ inline constexpr std::string_view HotKey = "HotKey.ini";
 inline constexpr std::string_view Mark = "Mark.ini";
 inline constexpr std::string_view WatermarkImage = "imagetmp.png";
 inline constexpr std::string_view VersionPage = "versiontmp.txt";
+// What the user set in the compressors' own settings dialogs, a section per encoder.
+inline constexpr std::string_view Compressors = "Compressors.ini";
 } // namespace SettingsFiles

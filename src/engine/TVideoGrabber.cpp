@@ -1,5 +1,4 @@
 #include "TVideoGrabber.h"
-#include "CompressorSettingsDialog.h"
 #include "CompressorTable.h"
 #include "RecordingPipeline.h"
 #include "audio/AudioControl.h"
@@ -241,27 +240,29 @@ void TVideoGrabber::SetAudioCompressor(int index) {
     d->audioCompressor = (index >= 0 && index < int(d->audioList.size())) ? index : -1;
 }
 
-bool TVideoGrabber::ShowDialog(TDialog dialog, QWidget *parent) {
-    if (dialog == dlg_VideoCompressor) {
-        if (d->videoCompressor < 0)
-            return false;
-        const CompressorEntry &e = d->videoList[size_t(d->videoCompressor)];
-        const QString enc = QString::fromLatin1(e.encoder);
-        CompressorSettingsDialog dlg(QString::fromLatin1(e.displayName), enc,
-                                     d->videoSettingsFor(enc), parent);
-        if (dlg.exec() == QDialog::Accepted)
-            d->videoSettings[enc] = dlg.videoSettings();
-        return true;
-    }
-    if (d->audioCompressor < 0)
-        return false;
-    const CompressorEntry &e = d->audioList[size_t(d->audioCompressor)];
-    const QString enc = QString::fromLatin1(e.encoder);
-    CompressorSettingsDialog dlg(QString::fromLatin1(e.displayName), enc, d->audioSettingsFor(enc),
-                                 parent);
-    if (dlg.exec() == QDialog::Accepted)
-        d->audioSettings[enc] = dlg.audioSettings();
-    return true;
+QString TVideoGrabber::videoCompressorEncoder(int index) const {
+    return index >= 0 && index < int(d->videoList.size())
+               ? QString::fromLatin1(d->videoList[size_t(index)].encoder)
+               : QString();
+}
+QString TVideoGrabber::audioCompressorEncoder(int index) const {
+    return index >= 0 && index < int(d->audioList.size())
+               ? QString::fromLatin1(d->audioList[size_t(index)].encoder)
+               : QString();
+}
+VideoEncoderSettings TVideoGrabber::videoEncoderSettings(const QString &encoder) const {
+    return d->videoSettingsFor(encoder);
+}
+void TVideoGrabber::setVideoEncoderSettings(const QString &encoder,
+                                            const VideoEncoderSettings &settings) {
+    d->videoSettings[encoder] = settings;
+}
+AudioEncoderSettings TVideoGrabber::audioEncoderSettings(const QString &encoder) const {
+    return d->audioSettingsFor(encoder);
+}
+void TVideoGrabber::setAudioEncoderSettings(const QString &encoder,
+                                            const AudioEncoderSettings &settings) {
+    d->audioSettings[encoder] = settings;
 }
 
 void TVideoGrabber::SetImageOverlaySelector(int slot) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "EncoderSettings.h"
 #include "EngineTypes.h"
 
 #include <QObject>
@@ -8,7 +9,6 @@
 #include <functional>
 #include <memory>
 
-class QWidget;
 class AudioControl;
 class RecordingAudio;
 
@@ -83,9 +83,15 @@ public:
     QString GetAudioCompressors() const;
     int GetAudioCompressor() const;
     void SetAudioCompressor(int index);
-    // The selected compressor's settings dialog; what the user sets there is used by the
-    // next recording. False when nothing is selected.
-    bool ShowDialog(TDialog dialog, QWidget *parent = nullptr);
+    // The FFmpeg encoder behind an entry of the lists ("" when out of range), and the settings
+    // each encoder records with (quality, key frames, bit rate, ...): a compressor's own
+    // settings dialog edits them; the next recording uses them.
+    QString videoCompressorEncoder(int index) const;
+    QString audioCompressorEncoder(int index) const;
+    VideoEncoderSettings videoEncoderSettings(const QString &encoder) const;
+    void setVideoEncoderSettings(const QString &encoder, const VideoEncoderSettings &settings);
+    AudioEncoderSettings audioEncoderSettings(const QString &encoder) const;
+    void setAudioEncoderSettings(const QString &encoder, const AudioEncoderSettings &settings);
 
     // --- image overlays (slots 0 and 1), laid over every frame ---------------------------
     void SetImageOverlaySelector(int slot);

@@ -179,7 +179,7 @@ void AudioControl::setInput(int index) {
         return;
     pa_context *c = m->pulse->context();
     const std::string port = s.ports[size_t(index)].name;
-    if (m->pulse->run([&] {
+    if (m->pulse->post([&] {
             return pa_context_set_source_port_by_index(c, s.index, port.c_str(), nullptr, nullptr);
         })) {
         s.activePort = index;
@@ -214,7 +214,7 @@ void AudioControl::setLevel(int level) {
         v = AudioVolume::withBalance(v, s.channelMap, m->balanceWanted);
     }
     pa_context *c = m->pulse->context();
-    if (m->pulse->run([&] {
+    if (m->pulse->post([&] {
             return pa_context_set_source_volume_by_index(c, s.index, &v, nullptr, nullptr);
         })) {
         s.volume = v;
@@ -247,7 +247,7 @@ void AudioControl::setBalance(int balance) {
     if (pa_cvolume_equal(&v, &s.volume))
         return;
     pa_context *c = m->pulse->context();
-    if (m->pulse->run([&] {
+    if (m->pulse->post([&] {
             return pa_context_set_source_volume_by_index(c, s.index, &v, nullptr, nullptr);
         })) {
         s.volume = v;

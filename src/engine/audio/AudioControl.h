@@ -15,8 +15,9 @@
 //
 // Thread contract: every operation on the UI thread. `selected` and `lost` may be called from
 // the sound server's thread, so the owner must queue what they do onto the UI thread (a queued
-// signal). Level, balance and port changes wait for the server's answer (one round trip,
-// bounded by a time-out) so that a read right after a write sees the new value.
+// signal). Level, balance and port changes are sent without waiting for the server's answer,
+// so a slow server never holds up the UI thread; the new value is kept at once, so a read
+// right after a write sees it.
 class AudioControl {
 public:
     // `selected`: a device became current (setDevice), or the current device vanished or came

@@ -99,6 +99,16 @@ bool PulseConnection::run(const std::function<pa_operation *()> &startOp) {
     return finished && pa_operation_get_state(op.get()) == PA_OPERATION_DONE;
 }
 
+bool PulseConnection::post(const std::function<pa_operation *()> &startOp) {
+    if (!m_started)
+        return false;
+    PaLoopLock lock(m_loop.get());
+    if (pa_context_get_state(m_context.get()) != PA_CONTEXT_READY)
+        return false;
+    PaOperationPtr op(startOp()); // the server carries it out after our reference goes
+    return op != nullptr;
+}
+
 PulseSource PulseConnection::toSource(const pa_source_info &info) {
     PulseSource s;
     s.index = info.index;

@@ -33,6 +33,10 @@ public:
     // Runs `startOp` with the loop locked and waits for the operation it returns.
     // False when the server failed or did not answer in time.
     bool run(const std::function<pa_operation *()> &startOp);
+    // Runs `startOp` with the loop locked and returns at once: for changes whose answer the
+    // caller does not need (the UI thread never waits for a slow server). False when the
+    // operation could not be sent.
+    bool post(const std::function<pa_operation *()> &startOp);
     // With the loop locked: waits until `done` holds or the time is up; false on time-out.
     bool waitLocked(const std::function<bool()> &done, int timeoutMs = kTimeoutMs);
 

@@ -1,5 +1,6 @@
-// End-to-end: the compressor settings dialogs (ShowDialog) change what the next recording is
-// encoded with: quality and key-frame interval for video, bit rate for sound.
+// End-to-end: the compressor settings dialogs change what the next recording is encoded with
+// (quality and key-frame interval for video, bit rate for sound) and are kept between runs.
+#include "CompressorDialogs.h"
 #include "CompressorTable.h"
 #include "EngineTestSupport.h"
 #include "TVideoGrabber.h"
@@ -9,6 +10,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QEventLoop>
+#include <QFile>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -74,6 +76,7 @@ Stats statsOf(const QString &file) {
 
 TEST(EngineDialog, SettingsChosenInTheDialogsAreUsedByTheNextRecording) {
     QTemporaryDir dir;
+    const QString settingsFile = dir.filePath(QStringLiteral("Compressors.ini"));
     // moving content, so the encoder has something to spend its bit rate on
     EngineTest::Child window = EngineTest::spawn(
         {CAPTURO_PATTERN_WINDOW, "0", "0", "640", "480", "--animate", "10", "--noise"},
@@ -100,11 +103,11 @@ TEST(EngineDialog, SettingsChosenInTheDialogsAreUsedByTheNextRecording) {
         dlg->findChild<QSpinBox *>(QStringLiteral("qualityValue"))->setValue(31);
         dlg->findChild<QSpinBox *>(QStringLiteral("keyFrameSeconds"))->setValue(1);
     });
-    EXPECT_TRUE(g.ShowDialog(dlg_VideoCompressor));
+    EXPECT_TRUE(showCompressorDialog(g, dlg_VideoCompressor, nullptr, settingsFile));
     whenDialogShows([](QDialog *dlg) {
         dlg->findChild<QSpinBox *>(QStringLiteral("audioBitrate"))->setValue(64);
     });
-    EXPECT_TRUE(g.ShowDialog(dlg_AudioCompressor));
+    EXPECT_TRUE(showCompressorDialog(g, dlg_AudioCompressor, nullptr, settingsFile));
 
     recordFor(g, dir.filePath(QStringLiteral("changed.avi")), 4000);
     const Stats after = statsOf(dir.filePath(QStringLiteral("changed.avi")));
@@ -119,12 +122,46 @@ TEST(EngineDialog, SettingsChosenInTheDialogsAreUsedByTheNextRecording) {
 
     // a cancelled dialog changes nothing
     QTimer::singleShot(300, [] { QApplication::activeModalWidget()->close(); });
-    EXPECT_TRUE(g.ShowDialog(dlg_AudioCompressor));
+    EXPECT_TRUE(showCompressorDialog(g, dlg_AudioCompressor, nullptr, settingsFile));
     recordFor(g, dir.filePath(QStringLiteral("again.avi")), 1500);
     EXPECT_EQ(statsOf(dir.filePath(QStringLiteral("again.avi"))).audioBitRate, 64000);
 
     g.SetVideoCompressor(-1);
-    EXPECT_FALSE(g.ShowDialog(dlg_VideoCompressor)) << "nothing selected";
+    EXPECT_FALSE(showCompressorDialog(g, dlg_VideoCompressor, nullptr, settingsFile))
+        << "nothing selected";
+
+    // The next run of the program starts with what was accepted.
+    TVideoGrabber next;
+    loadCompressorSettings(next, settingsFile);
+    EXPECT_EQ(next.videoEncoderSettings(QStringLiteral("msmpeg4v2")).quality, 31);
+    EXPECT_EQ(next.videoEncoderSettings(QStringLiteral("msmpeg4v2")).keyFrameSeconds, 1);
+    EXPECT_EQ(next.audioEncoderSettings(QStringLiteral("libmp3lame")).bitrateKbps, 64);
+    EXPECT_EQ(next.videoEncoderSettings(QStringLiteral("mpeg4")).quality,
+              defaultVideoSettings(QStringLiteral("mpeg4")).quality)
+        << "an encoder never set keeps its defaults";
+}
+
+TEST(EngineDialog, KeptSettingsThatAreDamagedAreHeldToTheirLimitsOrSkipped) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("Compressors.ini"));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[msmpeg4v2]\nQuality=abc\nKeyFrameSeconds=999\nBitrateKbps=-5\n"
+            "[libmp3lame]\nBitrateKbps=99999999999\n[libx264]\nQuality=20\nPreset=;rm\n");
+    f.close();
+    TVideoGrabber g;
+    loadCompressorSettings(g, file);
+    const VideoEncoderSettings ms = g.videoEncoderSettings(QStringLiteral("msmpeg4v2"));
+    EXPECT_EQ(ms.quality, defaultVideoSettings(QStringLiteral("msmpeg4v2")).quality);
+    EXPECT_EQ(ms.keyFrameSeconds, 60);
+    EXPECT_EQ(ms.bitrateKbps, 100);
+    EXPECT_EQ(g.audioEncoderSettings(QStringLiteral("libmp3lame")).bitrateKbps,
+              defaultAudioSettings(QStringLiteral("libmp3lame")).bitrateKbps)
+        << "a number too large for an integer is skipped";
+    EXPECT_EQ(g.videoEncoderSettings(QStringLiteral("libx264")).quality, 20);
+    EXPECT_EQ(g.videoEncoderSettings(QStringLiteral("libx264")).preset,
+              defaultVideoSettings(QStringLiteral("libx264")).preset)
+        << "a preset the dialog does not offer is not taken";
 }
 
 int main(int argc, char **argv) {

@@ -19,6 +19,9 @@ public:
     CompressorSettingsDialog(const QString &title, const QString &encoder,
                              const AudioEncoderSettings &settings, QWidget *parent = nullptr);
 
+    // The x264 speed presets the dialog offers, fastest first.
+    static QStringList presets();
+
     VideoEncoderSettings videoSettings() const;
     AudioEncoderSettings audioSettings() const;
 

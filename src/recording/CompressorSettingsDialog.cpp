@@ -51,9 +51,7 @@ CompressorSettingsDialog::CompressorSettingsDialog(const QString &title, const Q
     if (encoder == QLatin1String("libx264")) {
         m_preset = new QComboBox;
         m_preset->setObjectName(QStringLiteral("preset"));
-        m_preset->addItems({QStringLiteral("ultrafast"), QStringLiteral("superfast"),
-                            QStringLiteral("veryfast"), QStringLiteral("faster"),
-                            QStringLiteral("fast"), QStringLiteral("medium")});
+        m_preset->addItems(presets());
         const int i =
             m_preset->findText(s.preset.isEmpty() ? QStringLiteral("ultrafast") : s.preset);
         m_preset->setCurrentIndex(i < 0 ? 0 : i);
@@ -101,6 +99,11 @@ CompressorSettingsDialog::CompressorSettingsDialog(const QString &title, const Q
     auto *top = new QVBoxLayout(this);
     top->addLayout(form);
     top->addWidget(buttons);
+}
+
+QStringList CompressorSettingsDialog::presets() {
+    return {QStringLiteral("ultrafast"), QStringLiteral("superfast"), QStringLiteral("veryfast"),
+            QStringLiteral("faster"),    QStringLiteral("fast"),      QStringLiteral("medium")};
 }
 
 void CompressorSettingsDialog::updateEnabled() {

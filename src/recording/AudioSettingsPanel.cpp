@@ -1,0 +1,235 @@
+#include "AudioSettingsPanel.h"
+
+#include "SettingsChoices.h"
+#include "TVideoGrabber.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSignalBlocker>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+AudioSettingsPanel::AudioSettingsPanel(TVideoGrabber &engine, QWidget *parent)
+    : QWidget(parent), m_engine(engine) {
+    setObjectName(QStringLiteral("AudioSettingsPanel"));
+    auto *outer = new QVBoxLayout(this);
+    m_section = new QToolButton(this);
+    m_section->setObjectName(QStringLiteral("SpeedButton20"));
+    m_section->setText(QStringLiteral(" Audio Settings"));
+    m_section->setCheckable(true);
+    m_section->setChecked(true);
+    m_section->setArrowType(Qt::DownArrow);
+    m_section->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(m_section, &QToolButton::clicked, this, [this](bool down) { setCollapsed(!down); });
+    outer->addWidget(m_section);
+    m_record = new QCheckBox(QStringLiteral("Recording Audio"), this);
+    m_record->setObjectName(QStringLiteral("CheckBox2"));
+    m_record->setChecked(true);
+    outer->addWidget(m_record);
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("Label13"));
+    m_summary->hide();
+    m_summary->installEventFilter(this);
+    outer->addWidget(m_summary);
+
+    m_body = new QWidget(this);
+    auto *grid = new QGridLayout(m_body);
+    const auto list = [&](int row, const char *label, const char *name, QComboBox *&combo) {
+        auto *text = new QLabel(QString::fromLatin1(label), m_body);
+        grid->addWidget(text, row, 0);
+        combo = new QComboBox(m_body);
+        combo->setObjectName(QString::fromLatin1(name));
+        combo->setMinimumContentsLength(28);
+        combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        grid->addWidget(combo, row, 1);
+        return text;
+    };
+    list(0, "Audio Device:", "cboAudioDevices", m_devices);
+    list(1, "Audio Input:", "cboAudioInputs", m_inputs);
+    m_formatLabel = list(2, "Audio Format:", "cboAudioFormats", m_formats);
+    m_level = new QSlider(Qt::Vertical, m_body);
+    m_level->setObjectName(QStringLiteral("tbrAudioInputLevel"));
+    m_level->setRange(0, MaxLevel);
+    m_level->setSingleStep(MaxLevel / 100);
+    m_level->setPageStep(MaxLevel / 10);
+    m_level->setInvertedAppearance(true); // position 0 (full level) at the top
+    m_level->setValue(1);
+    m_level->setToolTip(QStringLiteral("Input level"));
+    grid->addWidget(m_level, 0, 2, 4, 1);
+    grid->setRowStretch(3, 1);
+    outer->addWidget(m_body);
+
+    connect(m_record, &QCheckBox::clicked, this, &AudioSettingsPanel::recordingAudioClicked);
+    connect(m_devices, &QComboBox::activated, this,
+            [this](int index) { m_engine.SetAudioDevice(index); });
+    connect(m_inputs, &QComboBox::activated, this, &AudioSettingsPanel::inputChanged);
+    connect(m_formats, &QComboBox::activated, this,
+            [this](int index) { m_engine.SetAudioFormat(index); });
+    connect(m_level, &QSlider::valueChanged, this, &AudioSettingsPanel::levelChanged);
+}
+
+namespace {
+void fill(QComboBox *combo, const QString &lines, int current) {
+    const QSignalBlocker quiet(combo);
+    combo->clear();
+    combo->addItems(splitLines(lines));
+    if (combo->count() > 0)
+        combo->setCurrentIndex(current >= 0 && current < combo->count() ? current : -1);
+}
+QStringList items(const QComboBox *combo) {
+    QStringList list;
+    for (int i = 0; i < combo->count(); ++i)
+        list << combo->itemText(i);
+    return list;
+}
+} // namespace
+
+void AudioSettingsPanel::fillLists() {
+    fill(m_formats, m_engine.GetAudioFormats(), m_engine.GetAudioFormat());
+    fill(m_devices, m_engine.GetAudioDevices(), m_engine.GetAudioDevice());
+}
+
+bool AudioSettingsPanel::hasDevice() const {
+    return m_engine.GetAudioDevice() >= 0;
+}
+
+void AudioSettingsPanel::deviceSelected() {
+    // Devices that came or went since the last time are listed (indexes stay put).
+    fill(m_devices, m_engine.GetAudioDevices(), m_engine.GetAudioDevice());
+    fill(m_inputs, m_engine.GetAudioInputs(), m_engine.GetAudioInput());
+    if (!hasDevice())
+        return; // keep the last real level and balance rather than the engine's 0
+    showDeviceLevel();
+    setBalance(m_engine.GetAudioInputBalance());
+}
+
+bool AudioSettingsPanel::recordingAudio() const {
+    return m_record->isChecked();
+}
+
+void AudioSettingsPanel::setRecordingAudio(bool on) {
+    m_record->setChecked(on);
+    recordingAudioClicked();
+}
+
+void AudioSettingsPanel::recordingAudioClicked() {
+    m_engine.SetAudioRecording(m_record->isChecked());
+    updateEnabled();
+}
+
+void AudioSettingsPanel::updateEnabled() {
+    m_devices->setEnabled(m_record->isChecked() && !m_locked);
+    m_inputs->setEnabled(m_record->isChecked() && !m_locked);
+    m_formats->setEnabled(m_record->isChecked() && !m_locked);
+    m_formatLabel->setEnabled(m_record->isChecked());
+    m_level->setEnabled(m_record->isChecked()); // the level stays adjustable while recording
+    m_record->setEnabled(!m_locked);
+}
+
+QStringList AudioSettingsPanel::deviceItems() const {
+    return items(m_devices);
+}
+QStringList AudioSettingsPanel::inputItems() const {
+    return items(m_inputs);
+}
+int AudioSettingsPanel::deviceIndex() const {
+    return m_devices->currentIndex();
+}
+int AudioSettingsPanel::inputIndex() const {
+    return m_inputs->currentIndex();
+}
+int AudioSettingsPanel::formatIndex() const {
+    return m_formats->currentIndex();
+}
+QString AudioSettingsPanel::deviceName() const {
+    return m_devices->currentIndex() >= 0 ? m_devices->currentText() : QString();
+}
+QString AudioSettingsPanel::inputName() const {
+    return m_inputs->currentIndex() >= 0 ? m_inputs->currentText() : QString();
+}
+void AudioSettingsPanel::selectDevice(int index) {
+    m_devices->setCurrentIndex(index >= 0 && index < m_devices->count() ? index : -1);
+}
+void AudioSettingsPanel::selectInput(int index) {
+    m_inputs->setCurrentIndex(index >= 0 && index < m_inputs->count() ? index : -1);
+}
+void AudioSettingsPanel::selectFormat(int index) {
+    m_formats->setCurrentIndex(index >= 0 && index < m_formats->count() ? index : -1);
+}
+
+int AudioSettingsPanel::levelPosition() const {
+    return m_level->value();
+}
+
+void AudioSettingsPanel::setLevelPosition(int position) {
+    m_level->setValue(std::clamp(position, 0, MaxLevel));
+}
+
+void AudioSettingsPanel::showDeviceLevel() {
+    if (hasDevice())
+        setLevelPosition(MaxLevel - m_engine.GetAudioInputLevel());
+}
+
+void AudioSettingsPanel::levelChanged(int position) {
+    // Only a device that is there gets a level, and only a new one.
+    if (!hasDevice() || m_engine.GetAudioInputLevel() == MaxLevel - position)
+        return;
+    m_engine.SetAudioInputLevel(MaxLevel - position);
+}
+
+void AudioSettingsPanel::setBalance(int balance) {
+    balance = std::clamp(balance, -32768, 32767);
+    if (balance == m_balance)
+        return;
+    m_balance = balance;
+    if (hasDevice() && m_engine.GetAudioInputBalance() != balance)
+        m_engine.SetAudioInputBalance(balance);
+}
+
+void AudioSettingsPanel::inputChanged() {
+    m_engine.SetAudioInput(m_inputs->currentIndex());
+    showDeviceLevel();
+}
+
+void AudioSettingsPanel::setRecordingLock(bool locked) {
+    m_locked = locked;
+    updateEnabled();
+}
+
+void AudioSettingsPanel::movedIntoDialog() {
+    m_section->hide();
+    m_formatLabel->hide();
+}
+
+QString AudioSettingsPanel::summary() const {
+    return audioSettingsSummary(deviceName(), inputName());
+}
+
+void AudioSettingsPanel::setCollapsed(bool collapsed) {
+    m_collapsed = collapsed;
+    m_section->setChecked(!collapsed);
+    m_section->setArrowType(collapsed ? Qt::RightArrow : Qt::DownArrow);
+    m_body->setVisible(!collapsed);
+    m_record->setVisible(!collapsed);
+    m_summary->setText(summary());
+    m_summary->setVisible(collapsed);
+}
+
+void AudioSettingsPanel::mouseDoubleClickEvent(QMouseEvent *event) {
+    setCollapsed(!m_collapsed);
+    event->accept();
+}
+
+bool AudioSettingsPanel::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_summary && event->type() == QEvent::MouseButtonDblClick) {
+        setCollapsed(false);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QSlider;
+class QToolButton;
+class TVideoGrabber;
+
+// "Audio Settings": whether sound is recorded, from which device and input, in which format,
+// at which level and balance. Every change reaches the engine at once. Lives in the main
+// window until its first showing, then in the Settings dialog's "Audio" page. UI thread only.
+//
+// Level and balance are pushed to the sound server only for a device that is there: without
+// one the engine reads them as 0, and that 0 is never taken for the user's setting (it would
+// mute the microphone at the next start).
+class AudioSettingsPanel : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int MaxLevel = 65535;
+
+    explicit AudioSettingsPanel(TVideoGrabber &engine, QWidget *parent = nullptr);
+
+    // Fills the format and device lists from the engine and selects its current entries.
+    void fillLists();
+    // The engine's audio-device notification: the device list, the inputs, level and balance
+    // of the current device.
+    void deviceSelected();
+
+    bool recordingAudio() const;
+    // Ticks "Recording Audio" and runs its click handler (the Record Tools window's box).
+    void setRecordingAudio(bool on);
+
+    QStringList deviceItems() const;
+    QStringList inputItems() const;
+    int deviceIndex() const;
+    int inputIndex() const;
+    int formatIndex() const;
+    QString deviceName() const;
+    QString inputName() const;
+    void selectDevice(int index);
+    void selectInput(int index);
+    void selectFormat(int index);
+
+    // The level bar's position: the inverted level (0 = full level at the top).
+    int levelPosition() const;
+    // Sets the bar; its change handler hands 65535 - position to the engine's device.
+    void setLevelPosition(int position);
+    // The bar to 65535 - the device's own level, when there is a device.
+    void showDeviceLevel();
+    int balance() const { return m_balance; }
+    void setBalance(int balance);
+    // True when the engine has a device now (its level and balance are real values).
+    bool hasDevice() const;
+
+    // The input list's change handler, also run at the end of the settings load.
+    void inputChanged();
+    void setRecordingLock(bool locked);
+    void movedIntoDialog();
+    bool isCollapsed() const { return m_collapsed; }
+    void setCollapsed(bool collapsed);
+    QString summary() const;
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void recordingAudioClicked();
+    void levelChanged(int position);
+    void updateEnabled();
+
+    TVideoGrabber &m_engine;
+    QCheckBox *m_record = nullptr;
+    QWidget *m_body = nullptr;
+    QComboBox *m_devices = nullptr;
+    QComboBox *m_inputs = nullptr;
+    QComboBox *m_formats = nullptr;
+    QLabel *m_formatLabel = nullptr;
+    QSlider *m_level = nullptr;
+    QToolButton *m_section = nullptr;
+    QLabel *m_summary = nullptr;
+    int m_balance = 0;
+    bool m_locked = false;
+    bool m_collapsed = false;
+};

@@ -1,0 +1,222 @@
+#include "VideoSettingsPanel.h"
+
+#include "CompressorDialogs.h"
+#include "SettingsChoices.h"
+#include "TVideoGrabber.h"
+#include "UpDownButtons.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QSlider>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <QWidget>
+
+VideoSettingsPanel::VideoSettingsPanel(TVideoGrabber &engine, QWidget *parent)
+    : QWidget(parent), m_engine(engine) {
+    setObjectName(QStringLiteral("VideoSettingsPanel"));
+    auto *outer = new QVBoxLayout(this);
+    m_section = new QToolButton(this);
+    m_section->setObjectName(QStringLiteral("SpeedButton17"));
+    m_section->setText(QStringLiteral("Video Settings "));
+    m_section->setCheckable(true);
+    m_section->setChecked(true);
+    m_section->setArrowType(Qt::DownArrow);
+    m_section->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(m_section, &QToolButton::clicked, this, [this](bool down) { setCollapsed(!down); });
+    outer->addWidget(m_section);
+    m_summary = new QLabel(this);
+    m_summary->setObjectName(QStringLiteral("Label12"));
+    m_summary->hide();
+    m_summary->installEventFilter(this);
+    outer->addWidget(m_summary);
+
+    m_body = new QWidget(this);
+    auto *grid = new QGridLayout(m_body);
+    int row = 0;
+    grid->addWidget(new QLabel(QStringLiteral("Output Format:"), m_body), row, 0);
+    m_format = new QComboBox(m_body);
+    m_format->setObjectName(QStringLiteral("ComboBox3"));
+    m_format->addItems({QStringLiteral("AVI File"), QStringLiteral("WMV File")});
+    m_format->setCurrentIndex(0);
+    grid->addWidget(m_format, row++, 1, 1, 3);
+
+    grid->addWidget(new QLabel(QStringLiteral("Frame per second (FPS):"), m_body), row, 0);
+    m_fps = new QSlider(Qt::Horizontal, m_body);
+    m_fps->setObjectName(QStringLiteral("TrackBar3"));
+    m_fps->setRange(MinFps, MaxFps);
+    m_fps->setSingleStep(1);
+    m_fps->setPageStep(1);
+    m_fps->setTickPosition(QSlider::TicksBelow);
+    m_fps->setValue(20);
+    grid->addWidget(m_fps, row, 1);
+    m_fpsEdit = new QLineEdit(QStringLiteral("20"), m_body);
+    m_fpsEdit->setObjectName(QStringLiteral("Edit2"));
+    m_fpsEdit->setReadOnly(true);
+    m_fpsEdit->setFixedWidth(40);
+    grid->addWidget(m_fpsEdit, row, 2);
+    m_upDown = new UpDownButtons(m_fpsEdit, 0, 100, m_body);
+    m_upDown->setObjectName(QStringLiteral("UpDown1"));
+    m_upDown->setPosition(20);
+    grid->addWidget(m_upDown, row++, 3);
+
+    const auto compressorRow = [&](const char *label, const char *list, const char *button,
+                                   const char *hint, QComboBox *&combo) {
+        grid->addWidget(new QLabel(QString::fromLatin1(label), m_body), row, 0);
+        combo = new QComboBox(m_body);
+        combo->setObjectName(QString::fromLatin1(list));
+        combo->setMinimumContentsLength(24);
+        grid->addWidget(combo, row, 1, 1, 2);
+        auto *settings = new QPushButton(QStringLiteral("Settings"), m_body);
+        settings->setObjectName(QString::fromLatin1(button));
+        grid->addWidget(settings, row++, 3);
+        auto *hintLabel = new QLabel(QString::fromLatin1(hint), m_body);
+        hintLabel->setEnabled(false);
+        grid->addWidget(hintLabel, row++, 1, 1, 3);
+        return std::pair{settings, hintLabel};
+    };
+    auto [videoSettings, videoHint] =
+        compressorRow("Video Compressor:", "cboVideoCompressors", "SpeedButton19",
+                      "Recommend (Microsoft MPEG-4 Codec V2)", m_video);
+    m_videoHint = videoHint;
+    auto [audioSettings, audioHint] =
+        compressorRow("Audio Compressor:", "cboAudioCompressors", "SpeedButton21",
+                      "Recommend (LAME Audio Encoder)", m_audio);
+    (void)audioHint;
+    grid->setRowStretch(row, 1);
+    outer->addWidget(m_body);
+
+    connect(m_fps, &QSlider::valueChanged, this, &VideoSettingsPanel::trackBarChanged);
+    connect(m_fpsEdit, &QLineEdit::textChanged, this, &VideoSettingsPanel::editChanged);
+    // Only the user's choices raise the change handlers; selections made from code do not.
+    connect(m_video, &QComboBox::activated, this,
+            [this](int index) { m_engine.SetVideoCompressor(index); });
+    connect(m_audio, &QComboBox::activated, this,
+            [this](int index) { m_engine.SetAudioCompressor(index); });
+    connect(videoSettings, &QPushButton::clicked, this, [this] { showCompressorSettings(true); });
+    connect(audioSettings, &QPushButton::clicked, this, [this] { showCompressorSettings(false); });
+}
+
+void VideoSettingsPanel::fillCompressorLists() {
+    const auto fill = [](QComboBox *combo, const QString &names, int current) {
+        combo->clear();
+        combo->addItems(splitLines(names));
+        if (combo->count() > 0)
+            combo->setCurrentIndex(current >= 0 && current < combo->count() ? current : -1);
+    };
+    fill(m_video, m_engine.GetVideoCompressors(), m_engine.GetVideoCompressor());
+    fill(m_audio, m_engine.GetAudioCompressors(), m_engine.GetAudioCompressor());
+}
+
+void VideoSettingsPanel::selectCompressors(int video, const QString &videoName, int audio,
+                                           const QString &audioName) {
+    const auto items = [](const QComboBox *combo) {
+        QStringList list;
+        for (int i = 0; i < combo->count(); ++i)
+            list << combo->itemText(i);
+        return list;
+    };
+    m_video->setCurrentIndex(chooseVideoCompressor(items(m_video), video, videoName));
+    m_audio->setCurrentIndex(chooseAudioCompressor(items(m_audio), audio, audioName));
+}
+
+void VideoSettingsPanel::applyCompressorsToEngine() {
+    m_engine.SetVideoCompressor(m_video->currentIndex());
+    m_engine.SetAudioCompressor(m_audio->currentIndex());
+}
+
+void VideoSettingsPanel::setFrameRate(int fps) {
+    m_fps->setValue(limitFrameRate(fps, MinFps, MaxFps));
+    m_upDown->setPosition(m_fps->value());
+    m_fpsEdit->setText(QString::number(m_fps->value()));
+    m_engine.SetFrameRate(m_fps->value());
+}
+
+void VideoSettingsPanel::trackBarChanged(int position) {
+    m_fpsEdit->setText(QString::number(position));
+    m_engine.SetFrameRate(position);
+}
+
+void VideoSettingsPanel::editChanged() {
+    // Setting the text from here runs this handler again inside; the inner run finds the
+    // value in range and the outer one then finishes with the same value.
+    bool ok = false;
+    if (m_fpsEdit->text().toInt(&ok) > MaxFps && ok)
+        m_fpsEdit->setText(QString::number(MaxFps));
+    if (m_fpsEdit->text().toInt(&ok) < MinFps || !ok)
+        m_fpsEdit->setText(QString::number(MinFps));
+    m_fps->setValue(m_fpsEdit->text().toInt());
+    m_upDown->setPosition(m_fps->value());
+    m_engine.SetFrameRate(m_fps->value());
+}
+
+int VideoSettingsPanel::outputFormat() const {
+    return m_format->currentIndex();
+}
+QString VideoSettingsPanel::outputExtension() const {
+    return outputFormat() == 0 ? QStringLiteral(".avi") : QStringLiteral(".wmv");
+}
+int VideoSettingsPanel::frameRate() const {
+    return m_fps->value();
+}
+int VideoSettingsPanel::videoCompressorIndex() const {
+    return m_video->currentIndex();
+}
+int VideoSettingsPanel::audioCompressorIndex() const {
+    return m_audio->currentIndex();
+}
+QString VideoSettingsPanel::videoCompressorName() const {
+    return m_video->currentIndex() >= 0 ? m_video->currentText() : QString();
+}
+QString VideoSettingsPanel::audioCompressorName() const {
+    return m_audio->currentIndex() >= 0 ? m_audio->currentText() : QString();
+}
+
+QString VideoSettingsPanel::summary() const {
+    return videoSettingsSummary(m_format->currentText(), videoCompressorName(),
+                                audioCompressorName());
+}
+
+void VideoSettingsPanel::showCompressorSettings(bool video) {
+    showCompressorDialog(m_engine, video ? dlg_VideoCompressor : dlg_AudioCompressor, window(),
+                         m_compressorSettingsFile);
+    window()->raise();
+    window()->activateWindow();
+}
+
+void VideoSettingsPanel::setRecordingLock(bool locked) {
+    // Everything but the section button.
+    m_body->setEnabled(!locked);
+}
+
+void VideoSettingsPanel::movedIntoDialog() {
+    m_section->hide();
+    m_videoHint->hide();
+}
+
+void VideoSettingsPanel::setCollapsed(bool collapsed) {
+    m_collapsed = collapsed;
+    m_section->setChecked(!collapsed);
+    m_section->setArrowType(collapsed ? Qt::RightArrow : Qt::DownArrow);
+    m_body->setVisible(!collapsed);
+    m_summary->setText(summary());
+    m_summary->setVisible(collapsed);
+}
+
+void VideoSettingsPanel::mouseDoubleClickEvent(QMouseEvent *event) {
+    setCollapsed(!m_collapsed);
+    event->accept();
+}
+
+bool VideoSettingsPanel::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == m_summary && event->type() == QEvent::MouseButtonDblClick) {
+        setCollapsed(false);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
+}

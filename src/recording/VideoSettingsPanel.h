@@ -1,0 +1,79 @@
+#pragma once
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QSlider;
+class QToolButton;
+class TVideoGrabber;
+class UpDownButtons;
+
+// "Video Settings": output format, frame rate and the two compressors of the next recording.
+// Every change reaches the engine at once, so Record finds it set up; only the output format
+// is read by Record itself. Lives in the main window until its first showing, then in the
+// Settings dialog's "Video" page. UI thread only.
+class VideoSettingsPanel : public QWidget {
+    Q_OBJECT
+public:
+    // Frame-rate limits of the track bar; everything stored or typed is held to them.
+    static constexpr int MinFps = 10;
+    static constexpr int MaxFps = 30;
+
+    explicit VideoSettingsPanel(TVideoGrabber &engine, QWidget *parent = nullptr);
+
+    // Fills both compressor lists from the engine and selects the engine's current entries.
+    void fillCompressorLists();
+    // The stored choices: `video` / `audio` are list indexes (-1 = pick the recommended
+    // entry); a stored name that is in the list wins over its index. Selects without raising
+    // the change handlers; the engine gets them with applyCompressorsToEngine().
+    void selectCompressors(int video, const QString &videoName, int audio,
+                           const QString &audioName);
+    void applyCompressorsToEngine();
+    // Sets the frame rate held to MinFps..MaxFps and hands it to the engine.
+    void setFrameRate(int fps);
+
+    int outputFormat() const;          // 0 "AVI File", 1 "WMV File"
+    QString outputExtension() const;   // ".avi" / ".wmv"
+    int frameRate() const;             // the track bar's position
+    int videoCompressorIndex() const;  // -1 when none
+    int audioCompressorIndex() const;
+    QString videoCompressorName() const;
+    QString audioCompressorName() const;
+    // "Record AVI File with <video>, <audio>" (an empty name where a list has no selection).
+    QString summary() const;
+
+    // Where the compressors' own settings are kept between runs ("" = not kept).
+    void setCompressorSettingsFile(const QString &path) { m_compressorSettingsFile = path; }
+    // While a recording runs nothing here may change.
+    void setRecordingLock(bool locked);
+    // The panel has moved into the Settings dialog: its section button and the video hint
+    // line are hidden there.
+    void movedIntoDialog();
+    bool isCollapsed() const { return m_collapsed; }
+    void setCollapsed(bool collapsed);
+
+protected:
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void trackBarChanged(int position);
+    void editChanged();
+    void showCompressorSettings(bool video);
+
+    TVideoGrabber &m_engine;
+    QWidget *m_body = nullptr;
+    QComboBox *m_format = nullptr;
+    QSlider *m_fps = nullptr;
+    QLineEdit *m_fpsEdit = nullptr;
+    UpDownButtons *m_upDown = nullptr;
+    QComboBox *m_video = nullptr;
+    QComboBox *m_audio = nullptr;
+    QLabel *m_videoHint = nullptr;
+    QToolButton *m_section = nullptr;
+    QLabel *m_summary = nullptr;
+    QString m_compressorSettingsFile;
+    bool m_collapsed = false;
+};
