@@ -15,6 +15,7 @@ PACKAGES=(
   qt6-qpa-plugins fonts-dejavu-core xdg-utils
   # test desktop
   xvfb x11-utils xdotool openbox trayer pulseaudio pulseaudio-utils dbus python3 ffmpeg procps
+  desktop-file-utils
 )
 
 missing=()

@@ -22,7 +22,9 @@ QCheckBox *box(QWidget *parent, const char *name, const char *text) {
 } // namespace
 
 TSettingForm::TSettingForm(std::function<IniFile()> config, QString program, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint),
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint |
+                          Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                          Qt::WindowCloseButtonHint),
       m_config(std::move(config)), m_program(std::move(program)) {
     setObjectName(QStringLiteral("SettingForm"));
     setWindowTitle(QStringLiteral("Settings"));

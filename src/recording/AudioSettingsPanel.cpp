@@ -61,8 +61,11 @@ AudioSettingsPanel::AudioSettingsPanel(TVideoGrabber &engine, QWidget *parent)
     m_level->setInvertedAppearance(true); // position 0 (full level) at the top
     m_level->setValue(1);
     m_level->setToolTip(QStringLiteral("Input level"));
-    grid->addWidget(m_level, 0, 2, 4, 1);
+    grid->addWidget(m_level, 0, 2, 4, 1, Qt::AlignHCenter);
+    auto *levelLabel = new QLabel(QStringLiteral("Level"), m_body);
+    grid->addWidget(levelLabel, 4, 2, Qt::AlignHCenter);
     grid->setRowStretch(3, 1);
+    grid->setColumnStretch(1, 1);
     outer->addWidget(m_body);
 
     connect(m_record, &QCheckBox::clicked, this, &AudioSettingsPanel::recordingAudioClicked);

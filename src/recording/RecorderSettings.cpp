@@ -103,6 +103,7 @@ void RecorderSettings::load() {
     m_video.applyCompressorsToEngine();
     // 11. The input's own change handler.
     m_audio.inputChanged();
+    m_complete = true;
 }
 
 void RecorderSettings::save() {

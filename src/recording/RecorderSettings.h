@@ -33,7 +33,9 @@ public:
     void startUp();
     // Writes every key (throws ConfigError when config.ini cannot be written).
     void save();
-    bool loaded() const { return m_loaded; }
+    // The load ran to its end: only then may save() write, or keys the load never reached
+    // would be written over with what the panels happen to hold.
+    bool loaded() const { return m_complete; }
 
     // The first config.ini of a new data folder: what a new user expects of a screen recorder
     // (pointer, completion notice, sound from the server's default source at its own level,
@@ -48,7 +50,8 @@ private:
     VideoSettingsPanel &m_video;
     AudioSettingsPanel &m_audio;
     Hooks m_hooks;
-    bool m_loaded = false;
+    bool m_loaded = false;   // the load has run (once a run, even when it stopped early)
+    bool m_complete = false; // and reached its end
     // The stored device and input names, kept while their entry is missing, so a device that is
     // unplugged for one run is chosen again when it is back.
     QString m_storedDeviceName;

@@ -89,6 +89,7 @@ VideoSettingsPanel::VideoSettingsPanel(TVideoGrabber &engine, QWidget *parent)
                       "Recommend (LAME Audio Encoder)", m_audio);
     (void)audioHint;
     grid->setRowStretch(row, 1);
+    grid->setColumnStretch(1, 1);
     outer->addWidget(m_body);
 
     connect(m_fps, &QSlider::valueChanged, this, &VideoSettingsPanel::trackBarChanged);

@@ -1,6 +1,7 @@
 // The main window joined to the rest of the program, driven in-process on the test desktop:
 // the Close dialog by what it writes to config.ini and what the window then does; Exit during a
 // recording by the file it leaves; the tray icon by the pictures it shows while recording.
+#include "EventLoopWait.h"
 #include "ProgramShell.h"
 #include "RecordingController.h"
 #include "TCloseAskForm.h"
@@ -28,30 +29,6 @@
 #include <set>
 
 namespace {
-
-// Runs `action` once `ready` holds, polling from the event loop (also inside nested modal
-// loops, which is where dialogs wait for their answer). Gives up silently after the timeout:
-// the test's own checks then fail.
-void when(std::function<bool()> ready, std::function<void()> action, int timeoutMs = 20000) {
-    auto *timer = new QTimer;
-    auto *elapsed = new QElapsedTimer;
-    elapsed->start();
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        const bool now = ready();
-        if (!now && elapsed->elapsed() < timeoutMs)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        delete elapsed;
-        if (now)
-            action();
-    });
-    timer->start(50);
-}
-
-template <class T> T *modal() {
-    return qobject_cast<T *>(QApplication::activeModalWidget());
-}
 
 QAbstractButton *messageBoxButton(QMessageBox *box, QMessageBox::StandardButton which) {
     return box ? box->button(which) : nullptr;

@@ -1,0 +1,347 @@
+// The settings dialog and the recorder settings on the running program (main window, shell,
+// engine) in the test desktop: what the dialog and the panels write to config.ini, what the
+// next recording is (decoded with ffprobe), what a restart brings back, and what the sound
+// server's sources are left at.
+#include "AudioSettingsPanel.h"
+#include "ConfigError.h"
+#include "EventLoopWait.h"
+#include "IniFile.h"
+#include "ProgramShell.h"
+#include "RecorderSettings.h"
+#include "RecordingController.h"
+#include "TForm1.h"
+#include "TSettingForm.h"
+#include "TVideoForm.h"
+#include "TVideoGrabber.h"
+#include "VideoSettingsPanel.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QSlider>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString run(const QString &program, const QStringList &args) {
+    QProcess p;
+    p.start(program, args);
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput() + p.readAllStandardError()).trimmed();
+}
+
+// "codec_name,width,r_frame_rate" of the first stream of `type`, "" when there is none.
+QString stream(const QString &file, const char *type) {
+    return run("ffprobe", {"-v", "error", "-select_streams", type, "-show_entries",
+                           "stream=codec_name,r_frame_rate", "-of", "csv=p=0", file});
+}
+
+// Mean loudness of the sound track in dB (-91 and below is silence).
+double meanVolume(const QString &file) {
+    const QString out = run("ffmpeg", {"-nostats", "-i", file, "-vn", "-af", "volumedetect", "-f",
+                                       "null", "-"});
+    const auto m = QRegularExpression("mean_volume: (-?[0-9.]+) dB").match(out);
+    return m.hasMatch() ? m.captured(1).toDouble() : -200;
+}
+
+// Every capture source's volume as pactl lists it, one "name volume" a line.
+QString sourceVolumes() {
+    QString all;
+    for (const QString &line : run("pactl", {"list", "sources"}).split('\n')) {
+        const QString t = line.trimmed();
+        if (t.startsWith("Name:") || t.startsWith("Volume:"))
+            all += t + '\n';
+    }
+    return all;
+}
+
+int sourceVolumePercent(const QString &source) {
+    const auto m = QRegularExpression("(\\d+)%").match(run("pactl", {"get-source-volume", source}));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+class SettingsTest : public ::testing::Test {
+protected:
+    QTemporaryDir home;
+    QString data;
+    std::unique_ptr<TForm1> form;
+    ProgramShell *shell = nullptr;
+
+    void SetUp() override {
+        qputenv("HOME", home.path().toUtf8());
+        qputenv("XDG_DATA_HOME", (home.path() + "/share").toUtf8());
+        qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
+        data = home.path() + "/share/Orvanta/Capturo";
+        QDir().mkpath(data);
+    }
+    void TearDown() override {
+        form.reset();
+        QTest::qWait(50);
+    }
+    void writeConfig(const QByteArray &text) {
+        QFile f(data + "/config.ini");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    // The program as start-up builds it, without the splash: main window, shell, the
+    // recorder settings and the general options.
+    void start() {
+        form = std::make_unique<TForm1>(data);
+        shell = new ProgramShell(*form);
+        form->projectDir().settleSaveDir();
+        form->recorderSettings().startUp();
+        form->settingForm().load();
+    }
+    // Ends the program the way closing the main window does (the recorder settings save).
+    void endProgram() {
+        form->commands().exit->trigger();
+        form.reset();
+        shell = nullptr;
+    }
+    std::string ini(const char *section, const char *key) const {
+        return IniFile(data + "/config.ini").readString(section, key, "-");
+    }
+    template <class T> T *video(const char *name) {
+        return form->videoPanel().findChild<T *>(name);
+    }
+    template <class T> T *audio(const char *name) {
+        return form->audioPanel().findChild<T *>(name);
+    }
+    // Recorder mode, `inRecorderMode` once the Record Tools window is up, Record, `seconds` of
+    // recording, Stop. Returns the file.
+    QString record(double seconds, std::function<void()> inRecorderMode = {}) {
+        RecordingController &controller = shell->controller();
+        const TForm1::Commands &c = form->commands();
+        when([&] { return shell->recordTools().isVisible(); },
+             [&, inRecorderMode] {
+                 if (inRecorderMode)
+                     inRecorderMode();
+                 c.record->trigger();
+             });
+        QString file;
+        when([&] { return controller.state() == RecordingController::State::Recording; },
+             [&] {
+                 file = controller.recordingFile();
+                 QTimer::singleShot(int(seconds * 1000), [&] { c.stop->trigger(); });
+             });
+        c.recorder->trigger(); // returns when recorder mode ends
+        return file;
+    }
+    // A tone into the sink that feeds the desktop's microphone source (the default source).
+    std::unique_ptr<QProcess> playTone(int seconds) {
+        auto tone = std::make_unique<QProcess>();
+        tone->start("ffmpeg", {"-v", "error", "-re", "-f", "lavfi", "-i",
+                               QString("sine=frequency=1000:duration=%1").arg(seconds), "-f",
+                               "pulse", "-buffer_duration", "100", "-device", "mic_sink", "tone"});
+        tone->waitForStarted();
+        return tone;
+    }
+};
+
+TEST_F(SettingsTest, StoredFrameRatesAndCompressorsAreHeldToWhatTheListsAndLimitsAllow) {
+    struct Row {
+        const char *config;
+        int fps;
+        QString video; // "" = no selection
+        QString summary;
+    };
+    const Row rows[] = {
+        {"[Other]\nFPS=45\n", 30, "Microsoft MPEG-4 Video Codec V2", ""},
+        {"[Other]\nFPS=5\n", 10, "Microsoft MPEG-4 Video Codec V2", ""},
+        {"", 10, "Microsoft MPEG-4 Video Codec V2", ""},
+        {"[compression]\nvideo=-1\naudio=-1\n[Other]\nFPS=20\n", 20,
+         "Microsoft MPEG-4 Video Codec V2",
+         "Record AVI File with Microsoft MPEG-4 Video Codec V2, LAME Audio Encoder"},
+        {"[compression]\nvideo=99\naudio=0\n", 10, "", "Record AVI File with , LAME Audio Encoder"},
+        {"[compression]\nvideo=0\nvideoName=Motion JPEG\n", 10, "Motion JPEG", ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.config);
+        writeConfig(row.config);
+        start();
+        EXPECT_EQ(video<QSlider>("TrackBar3")->value(), row.fps);
+        EXPECT_EQ(video<QLineEdit>("Edit2")->text(), QString::number(row.fps));
+        EXPECT_EQ(form->videoGrabber().GetFrameRate(), row.fps);
+        auto *list = video<QComboBox>("cboVideoCompressors");
+        EXPECT_EQ(list->currentIndex() >= 0 ? list->currentText() : QString(), row.video);
+        EXPECT_EQ(form->videoGrabber().GetVideoCompressor(), list->currentIndex());
+        if (!row.summary.isEmpty()) {
+            QTest::mouseDClick(&form->videoPanel(), Qt::LeftButton);
+            EXPECT_TRUE(form->videoPanel().isCollapsed());
+            EXPECT_EQ(video<QLabel>("Label12")->text(), row.summary);
+        }
+        form.reset();
+    }
+}
+
+TEST_F(SettingsTest, UpDownStepsPastTheLimitAndTheEngineFollows) {
+    writeConfig("[Other]\nFPS=29\n");
+    start();
+    QWidget *upDown = video<QWidget>("UpDown1");
+    auto *up = upDown->findChild<QAbstractButton *>("up");
+    up->click();
+    up->click();
+    up->click();
+    EXPECT_EQ(video<QLineEdit>("Edit2")->text(), "30");
+    EXPECT_EQ(video<QSlider>("TrackBar3")->value(), 30);
+    EXPECT_EQ(form->videoGrabber().GetFrameRate(), 30);
+}
+
+TEST_F(SettingsTest, AValueThatIsNotAnIntegerStopsTheLoadThere) {
+    writeConfig("[audio]\ncapture=1\n[Other]\nFPS=abc\n");
+    form = std::make_unique<TForm1>(data);
+    try {
+        form->recorderSettings().startUp();
+        FAIL() << "no error";
+    } catch (const ConfigError &error) {
+        EXPECT_TRUE(error.message().startsWith("'abc' is not a valid integer value"))
+            << error.message().toStdString();
+    }
+    EXPECT_TRUE(form->audioPanel().recordingAudio()) << "what came before the bad key stays";
+    // Nothing was loaded in full: leaving writes nothing over the user's file.
+    shell = new ProgramShell(*form);
+    endProgram();
+    EXPECT_EQ(ini("Other", "FPS"), "abc");
+}
+
+TEST_F(SettingsTest, WmvAtFifteenFramesWithAnotherCompressorAndTheChoicesComeBackAfterARestart) {
+    writeConfig("[Other]\nNotCloseAsk=1\n");
+    start();
+    video<QComboBox>("ComboBox3")->setCurrentIndex(1);
+    video<QSlider>("TrackBar3")->setValue(15);
+    auto *list = video<QComboBox>("cboVideoCompressors");
+    const int wmv8 = list->findText("Windows Media Video 8");
+    ASSERT_GE(wmv8, 0);
+    list->setCurrentIndex(wmv8);
+    emit list->activated(wmv8); // the user's choice
+    const QString file = record(3);
+    EXPECT_EQ(QFileInfo(file).fileName(), "Videoclip1.wmv");
+    EXPECT_EQ(run("ffprobe", {"-v", "error", "-show_entries", "format=format_name", "-of",
+                              "csv=p=0", file}),
+              "asf");
+    EXPECT_EQ(stream(file, "v:0"), "wmv2,15/1");
+
+    endProgram();
+    EXPECT_EQ(ini("compression", "video"), std::to_string(wmv8));
+    EXPECT_EQ(ini("compression", "videoName"), "Windows Media Video 8");
+    EXPECT_EQ(ini("Other", "FPS"), "15");
+    EXPECT_EQ(ini("audio", "capture"), "0");
+
+    start();
+    EXPECT_EQ(video<QComboBox>("ComboBox3")->currentText(), "AVI File") << "not kept";
+    EXPECT_EQ(video<QSlider>("TrackBar3")->value(), 15);
+    EXPECT_EQ(video<QComboBox>("cboVideoCompressors")->currentText(), "Windows Media Video 8");
+    EXPECT_EQ(form->videoGrabber().GetVideoCompressor(), wmv8);
+    EXPECT_FALSE(form->audioPanel().recordingAudio());
+}
+
+TEST_F(SettingsTest, RecordAudioBoxGivesTheNextRecordingSoundAndUntickingSilencesIt) {
+    writeConfig("[Other]\nNotCloseAsk=1\nFPS=20\n");
+    start();
+    ASSERT_FALSE(form->audioPanel().recordingAudio());
+    auto tone = playTone(30);
+    const QString withSound = record(5, [this] {
+        auto *box = shell->recordTools().findChild<QCheckBox *>("AudioCaptureButton");
+        ASSERT_NE(box, nullptr);
+        EXPECT_FALSE(box->isChecked()) << "the box shows the panel's switch";
+        box->click();
+    });
+    EXPECT_TRUE(form->audioPanel().recordingAudio());
+    EXPECT_TRUE(stream(withSound, "a:0").startsWith("mp3")) << stream(withSound, "a:0").toStdString();
+    EXPECT_GT(meanVolume(withSound), -40) << "the tone is in the file";
+
+    audio<QCheckBox>("CheckBox2")->click(); // "Recording Audio" off
+    EXPECT_FALSE(audio<QComboBox>("cboAudioDevices")->isEnabled());
+    const QString silent = record(2);
+    EXPECT_EQ(stream(silent, "a:0"), "") << "no sound stream";
+    tone->kill();
+    tone->waitForFinished();
+
+    endProgram();
+    EXPECT_EQ(ini("audio", "capture"), "0");
+    EXPECT_EQ(ini("audio", "deviceName"), "VirtualMic");
+}
+
+TEST_F(SettingsTest, TheLevelBarSetsTheSourceVolumeAndAMissingDeviceChangesNoSource) {
+    // The stored device is gone; its level (bar at the bottom: silence) belongs to it alone.
+    writeConfig("[audio]\ncapture=1\ndevice=0\ndeviceName=Gone Mic\nvolume=65535\nbalance=-32768\n"
+                "[Other]\nNotCloseAsk=1\n");
+    run("pactl", {"set-source-volume", "virtual_mic", "100%"});
+    const QString before = sourceVolumes();
+    start();
+    QTest::qWait(500);
+    EXPECT_EQ(sourceVolumes(), before);
+    EXPECT_EQ(form->audioPanel().deviceName(), "VirtualMic") << "the index names another device";
+    EXPECT_EQ(audio<QSlider>("tbrAudioInputLevel")->value(), 0) << "its own level: full";
+
+    audio<QSlider>("tbrAudioInputLevel")->setValue(32768); // the middle
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(sourceVolumePercent("virtual_mic") - 50) <= 1, 3000);
+    endProgram();
+    EXPECT_EQ(ini("audio", "volume"), "32768");
+    EXPECT_EQ(ini("audio", "deviceName"), "VirtualMic");
+    run("pactl", {"set-source-volume", "virtual_mic", "100%"});
+}
+
+TEST_F(SettingsTest, GeneralOptionsAreSavedOnEveryCloseAndTheAutostartEntryFollowsItsBox) {
+    start();
+    TSettingForm &dialog = form->settingForm();
+    const char *boxes[] = {"CheckBox3", "CheckBox2", "CheckBox5", "CheckBox6",
+                           "sCheckBox1", "sCheckBox2", "sCheckBox3"};
+    for (const char *name : boxes)
+        EXPECT_FALSE(dialog.findChild<QCheckBox *>(name)->isChecked()) << name;
+    EXPECT_TRUE(dialog.findChild<QRadioButton *>("sRadioButton2")->isChecked()) << "Exit";
+
+    // The panels moved in at the main window's first showing.
+    form->show();
+    QTRY_VERIFY(form->isVisible());
+    EXPECT_EQ(form->videoPanel().window(), &dialog);
+    EXPECT_EQ(form->audioPanel().window(), &dialog);
+
+    const QString entry = home.path() + "/config/autostart/Orvanta Capturo.desktop";
+    when([&] { return modal<TSettingForm>() != nullptr; },
+         [&] {
+             dialog.findChild<QCheckBox *>("CheckBox3")->setChecked(true);
+             dialog.findChild<QCheckBox *>("CheckBox6")->setChecked(true);
+             dialog.findChild<QRadioButton *>("sRadioButton1")->setChecked(true);
+             dialog.close(); // the close box
+         });
+    form->commands().options->trigger();
+    EXPECT_EQ(ini("Other", "CaptureCursor"), "1");
+    EXPECT_EQ(ini("Other", "MinitoTray"), "1");
+    EXPECT_EQ(ini("Other", "PlaySound"), "0");
+    EXPECT_TRUE(dialog.options().captureCursor);
+    EXPECT_TRUE(shell->closeFlow().minitoTray) << "closing the main window now hides it";
+    ASSERT_TRUE(QFileInfo::exists(entry));
+    QFile f(entry);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains(
+        ("Exec=\"" + QCoreApplication::applicationFilePath() + "\"\n").toUtf8()));
+
+    when([&] { return modal<TSettingForm>() != nullptr; },
+         [&] {
+             dialog.findChild<QCheckBox *>("CheckBox3")->setChecked(false);
+             dialog.findChild<QPushButton *>("CloseButton")->click();
+         });
+    form->commands().config->trigger();
+    EXPECT_FALSE(QFileInfo::exists(entry));
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
