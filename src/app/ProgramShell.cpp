@@ -2,9 +2,9 @@
 
 #include "AudioSettingsPanel.h"
 #include "ConfigError.h"
-#include "RecorderSettings.h"
 #include "ErrorMessage.h"
 #include "OpenFolder.h"
+#include "RecorderSettings.h"
 #include "RecordingController.h"
 #include "RecordingRecovery.h"
 #include "TCloseAskForm.h"

@@ -2,12 +2,12 @@
 
 #include "AppLinks.h"
 #include "Artwork.h"
+#include "AudioSettingsPanel.h"
 #include "ConfigError.h"
 #include "ConfigKeys.h"
 #include "DesktopWindow.h"
 #include "ErrorMessage.h"
 #include "OutlineAnimation.h"
-#include "AudioSettingsPanel.h"
 #include "RecorderSettings.h"
 #include "TAboutForm.h"
 #include "TSettingForm.h"
@@ -15,8 +15,8 @@
 #include "VideoSettingsPanel.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>

@@ -66,8 +66,8 @@ QWidget *TSettingForm::createGeneralPage() {
     m_captureCursor = box(page, "CheckBox6", "Capture Cursor");
     m_checkUpdate = box(page, "sCheckBox1", "Check new update at startup");
     m_saveMessage = box(page, "sCheckBox2", "Show message when the save completed");
-    for (QCheckBox *b : {m_autoStart, m_playSound, m_minimizePlay, m_captureCursor, m_checkUpdate,
-                         m_saveMessage})
+    for (QCheckBox *b :
+         {m_autoStart, m_playSound, m_minimizePlay, m_captureCursor, m_checkUpdate, m_saveMessage})
         layout->addWidget(b);
     auto *group = new QGroupBox(QStringLiteral("On window close"), page);
     group->setObjectName(QStringLiteral("GroupBox1"));
@@ -84,8 +84,7 @@ QWidget *TSettingForm::createGeneralPage() {
     layout->addWidget(group);
     layout->addStretch(1);
     // The camera sound follows its box at once; the others take effect when saved.
-    connect(m_playSound, &QCheckBox::clicked, this,
-            [this](bool on) { m_options.playSound = on; });
+    connect(m_playSound, &QCheckBox::clicked, this, [this](bool on) { m_options.playSound = on; });
     return page;
 }
 

@@ -14,34 +14,48 @@ struct ConfigKey {
 namespace ConfigKeys {
 
 inline constexpr ConfigKey VideoDir{"Other", "VideoDir", "the save folder, ending in '/'"};
-inline constexpr ConfigKey CaptureCursor{"Other", "CaptureCursor", "draw the pointer into recordings (0/1)"};
+inline constexpr ConfigKey CaptureCursor{"Other", "CaptureCursor",
+                                         "draw the pointer into recordings (0/1)"};
 inline constexpr ConfigKey FPS{"Other", "FPS", "frames per second, 10..30"};
 inline constexpr ConfigKey PlaySound{"Other", "PlaySound", "camera sound after a snapshot (0/1)"};
-inline constexpr ConfigKey MinitoTray{"Other", "MinitoTray", "closing the main window hides it in the tray (0/1)"};
-inline constexpr ConfigKey MinimizePlaying{"Other", "MinimizePlaying", "'Minimize to the tray when playing file' box (0/1)"};
-inline constexpr ConfigKey CheckUpdateOnStart{"Other", "CheckUpdateOnStart", "'Check new update at startup' box (0/1)"};
-inline constexpr ConfigKey ShowSaveMessage{"Other", "ShowSaveMessage", "completion notice after a recording (0/1)"};
-inline constexpr ConfigKey NotCloseAsk{"Other", "NotCloseAsk", "close without the Close dialog (0/1)"};
+inline constexpr ConfigKey MinitoTray{"Other", "MinitoTray",
+                                      "closing the main window hides it in the tray (0/1)"};
+inline constexpr ConfigKey MinimizePlaying{"Other", "MinimizePlaying",
+                                           "'Minimize to the tray when playing file' box (0/1)"};
+inline constexpr ConfigKey CheckUpdateOnStart{"Other", "CheckUpdateOnStart",
+                                              "'Check new update at startup' box (0/1)"};
+inline constexpr ConfigKey ShowSaveMessage{"Other", "ShowSaveMessage",
+                                           "completion notice after a recording (0/1)"};
+inline constexpr ConfigKey NotCloseAsk{"Other", "NotCloseAsk",
+                                       "close without the Close dialog (0/1)"};
 inline constexpr ConfigKey AudioCapture{"audio", "capture", "record sound (0/1)"};
 inline constexpr ConfigKey AudioDevice{"audio", "device", "index in the audio device list"};
 inline constexpr ConfigKey AudioInput{"audio", "input", "index in the audio input list"};
 inline constexpr ConfigKey AudioFormat{"audio", "format", "index in the audio format list"};
 inline constexpr ConfigKey AudioBalance{"audio", "balance", "input balance, -32768..32767"};
-inline constexpr ConfigKey AudioVolume{"audio", "volume", "level slider position, 0..65535 (inverted level)"};
-inline constexpr ConfigKey VideoCompressor{"compression", "video", "index in the video compressor list, -1 = none"};
-inline constexpr ConfigKey AudioCompressor{"compression", "audio", "index in the audio compressor list, -1 = none"};
+inline constexpr ConfigKey AudioVolume{"audio", "volume",
+                                       "level slider position, 0..65535 (inverted level)"};
+inline constexpr ConfigKey VideoCompressor{"compression", "video",
+                                           "index in the video compressor list, -1 = none"};
+inline constexpr ConfigKey AudioCompressor{"compression", "audio",
+                                           "index in the audio compressor list, -1 = none"};
 // The names of the chosen entries, beside their indexes: a name still in the list wins over
 // the index, which names another entry once devices or codecs come and go.
-inline constexpr ConfigKey AudioDeviceName{"audio", "deviceName", "name of the chosen audio device"};
+inline constexpr ConfigKey AudioDeviceName{"audio", "deviceName",
+                                           "name of the chosen audio device"};
 inline constexpr ConfigKey AudioInputName{"audio", "inputName", "name of the chosen audio input"};
-inline constexpr ConfigKey VideoCompressorName{"compression", "videoName", "name of the chosen video compressor"};
-inline constexpr ConfigKey AudioCompressorName{"compression", "audioName", "name of the chosen audio compressor"};
+inline constexpr ConfigKey VideoCompressorName{"compression", "videoName",
+                                               "name of the chosen video compressor"};
+inline constexpr ConfigKey AudioCompressorName{"compression", "audioName",
+                                               "name of the chosen audio compressor"};
 
-inline constexpr std::array All{VideoDir,    CaptureCursor, FPS,          PlaySound,    MinitoTray,
-                                MinimizePlaying, CheckUpdateOnStart, ShowSaveMessage, NotCloseAsk,
-                                AudioCapture, AudioDevice,  AudioInput,   AudioFormat,  AudioBalance,
-                                AudioVolume,  VideoCompressor, AudioCompressor, AudioDeviceName,
-                                AudioInputName, VideoCompressorName, AudioCompressorName};
+inline constexpr std::array All{VideoDir,           CaptureCursor,       FPS,
+                                PlaySound,          MinitoTray,          MinimizePlaying,
+                                CheckUpdateOnStart, ShowSaveMessage,     NotCloseAsk,
+                                AudioCapture,       AudioDevice,         AudioInput,
+                                AudioFormat,        AudioBalance,        AudioVolume,
+                                VideoCompressor,    AudioCompressor,     AudioDeviceName,
+                                AudioInputName,     VideoCompressorName, AudioCompressorName};
 
 } // namespace ConfigKeys
 

@@ -20,8 +20,8 @@ std::optional<int> readNumber(const IniFile &file, const std::string &section, c
     try {
         return parseDecimalInteger(text);
     } catch (const ConfigError &error) {
-        std::fprintf(stderr, "orvanta-capturo: %s [%s] %s: %s (ignored)\n",
-                     qPrintable(file.path()), section.c_str(), key, qPrintable(error.message()));
+        std::fprintf(stderr, "orvanta-capturo: %s [%s] %s: %s (ignored)\n", qPrintable(file.path()),
+                     section.c_str(), key, qPrintable(error.message()));
         return std::nullopt;
     }
 }
@@ -95,7 +95,8 @@ void loadCompressorSettings(TVideoGrabber &engine, const QString &settingsFile) 
         if (auto v = readNumber(file, section, "UseBitrate"))
             s.useBitrate = *v != 0;
         int qmin = 0, qmax = 0;
-        if (auto v = readNumber(file, section, "Quality"); v && videoQualityRange(encoder, qmin, qmax))
+        if (auto v = readNumber(file, section, "Quality");
+            v && videoQualityRange(encoder, qmin, qmax))
             s.quality = std::clamp(*v, qmin, qmax);
         if (auto v = readNumber(file, section, "BitrateKbps"))
             s.bitrateKbps = std::clamp(*v, 100, 100000);

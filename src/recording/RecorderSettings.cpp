@@ -28,8 +28,7 @@ void writeName(const IniFile &f, const ConfigKey &k, const QString &name) {
 
 RecorderSettings::RecorderSettings(TVideoGrabber &engine, VideoSettingsPanel &video,
                                    AudioSettingsPanel &audio, Hooks hooks, QObject *parent)
-    : QObject(parent), m_engine(engine), m_video(video), m_audio(audio),
-      m_hooks(std::move(hooks)) {
+    : QObject(parent), m_engine(engine), m_video(video), m_audio(audio), m_hooks(std::move(hooks)) {
     connect(&m_engine, &TVideoGrabber::OnAudioDeviceSelected, this, [this] {
         try {
             deviceNotification();

@@ -18,9 +18,9 @@ class RecorderSettings : public QObject {
     Q_OBJECT
 public:
     struct Hooks {
-        std::function<IniFile()> config;            // config.ini
-        std::function<QString()> compressorsFile;   // the compressors' own settings
-        std::function<bool()> captureCursor;        // saved with the rest
+        std::function<IniFile()> config;                // config.ini
+        std::function<QString()> compressorsFile;       // the compressors' own settings
+        std::function<bool()> captureCursor;            // saved with the rest
         std::function<void(const QString &)> showError; // a load error outside startUp()
     };
 

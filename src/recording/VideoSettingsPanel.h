@@ -34,10 +34,10 @@ public:
     // Sets the frame rate held to MinFps..MaxFps and hands it to the engine.
     void setFrameRate(int fps);
 
-    int outputFormat() const;          // 0 "AVI File", 1 "WMV File"
-    QString outputExtension() const;   // ".avi" / ".wmv"
-    int frameRate() const;             // the track bar's position
-    int videoCompressorIndex() const;  // -1 when none
+    int outputFormat() const;         // 0 "AVI File", 1 "WMV File"
+    QString outputExtension() const;  // ".avi" / ".wmv"
+    int frameRate() const;            // the track bar's position
+    int videoCompressorIndex() const; // -1 when none
     int audioCompressorIndex() const;
     QString videoCompressorName() const;
     QString audioCompressorName() const;

@@ -183,6 +183,42 @@ record_pause_stop)
             want = 1 + (p - a) + (s - r); exit !(d > want - 1.5 && d < want + 1.5) }' \
         || fail "the file lasts $d s, not the recorded time (pause from $t_pause to $t_resume)"
     ;;
+first_recording)
+    # A new user: no data folder yet. The first start writes the first config.ini; the first
+    # recording has sound from the default source and the pointer, and the notice comes up.
+    rm -rf "$XDG_DATA_HOME/Orvanta"
+    data=$XDG_DATA_HOME/Orvanta/Capturo
+    ffmpeg -v error -re -f lavfi -i sine=frequency=1000:duration=40 -f pulse -buffer_duration 100 \
+        -device mic_sink tone >/dev/null 2>&1 &
+    tone=$!
+    start_program
+    ini() { awk -F= -v s="[$1]" -v k="$2" '$0 == s { in_s = 1; next } /^\[/ { in_s = 0 }
+            in_s && $1 == k { sub(/\r$/, "", $2); print $2 }' "$data/config.ini"; }
+    [ "$(ini Other CaptureCursor)" = 1 ] && [ "$(ini Other ShowSaveMessage)" = 1 ] \
+        && [ "$(ini Other FPS)" = 20 ] && [ "$(ini audio capture)" = 1 ] \
+        && [ "$(ini audio deviceName)" = VirtualMic ] && [ "$(ini compression video)" = -1 ] \
+        && [ "$(ini compression audio)" = -1 ] || fail "first config.ini: $(cat "$data/config.ini")"
+    start_recording
+    # the recorded area is the 640 x 480 centred on the screen; the pointer visits its middle
+    read -r sw sh < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
+    xdotool mousemove $((sw / 2)) $((sh / 2)); sleep 1.5
+    xdotool mousemove 5 5; sleep 1.5
+    open_tray_menu 1 || fail "no tray menu while recording"
+    click_menu_from_top 3      # Stop
+    wait_until 15 sh -c "xdotool search --all --onlyvisible --pid $pid --name '^Save Completed\$' | grep -q ." \
+        || fail "no completion notice"
+    kill "$tone" 2>/dev/null
+    file=${save}Videoclip1.avi
+    decodes "$file" 3 || fail "the file is not complete"
+    codec=$(ffprobe -v error -select_streams a:0 -show_entries stream=codec_name -of csv=p=0 "$file")
+    [ "$codec" = mp3 ] || fail "sound stream: '$codec'"
+    mean=$(ffmpeg -nostats -i "$file" -vn -af volumedetect -f null - 2>&1 | sed -n 's/.*mean_volume: \(-\?[0-9.]*\) dB/\1/p')
+    awk -v m="$mean" 'BEGIN { exit !(m > -40) }' || fail "no tone in the sound track (mean $mean dB)"
+    # the middle of the picture with the pointer on it and after it left differ; a corner does not
+    crop() { ffmpeg -v error -ss "$1" -i "$file" -frames:v 1 -vf "crop=$2" -f rawvideo -pix_fmt gray - | md5sum; }
+    [ "$(crop 1.9 40:40:316:236)" != "$(crop 3.4 40:40:316:236)" ] || fail "no pointer in the recording"
+    [ "$(crop 1.9 40:40:0:0)" = "$(crop 3.4 40:40:0:0)" ] || fail "the picture changed where the pointer never was"
+    ;;
 kill9_repair)
     # kill -9 during a recording; the next start repairs the file in place and says so once.
     start_program

@@ -8,8 +8,7 @@
 // Runs `action` once `ready` holds, polling from the event loop (also inside nested modal
 // loops, which is where dialogs wait for their answer). Gives up silently after the timeout:
 // the test's own checks then fail.
-inline void when(std::function<bool()> ready, std::function<void()> action,
-                 int timeoutMs = 20000) {
+inline void when(std::function<bool()> ready, std::function<void()> action, int timeoutMs = 20000) {
     auto *timer = new QTimer;
     auto *elapsed = new QElapsedTimer;
     elapsed->start();

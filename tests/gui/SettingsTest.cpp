@@ -49,8 +49,8 @@ QString stream(const QString &file, const char *type) {
 
 // Mean loudness of the sound track in dB (-91 and below is silence).
 double meanVolume(const QString &file) {
-    const QString out = run("ffmpeg", {"-nostats", "-i", file, "-vn", "-af", "volumedetect", "-f",
-                                       "null", "-"});
+    const QString out =
+        run("ffmpeg", {"-nostats", "-i", file, "-vn", "-af", "volumedetect", "-f", "null", "-"});
     const auto m = QRegularExpression("mean_volume: (-?[0-9.]+) dB").match(out);
     return m.hasMatch() ? m.captured(1).toDouble() : -200;
 }
@@ -227,8 +227,8 @@ TEST_F(SettingsTest, WmvAtFifteenFramesWithAnotherCompressorAndTheChoicesComeBac
     emit list->activated(wmv8); // the user's choice
     const QString file = record(3);
     EXPECT_EQ(QFileInfo(file).fileName(), "Videoclip1.wmv");
-    EXPECT_EQ(run("ffprobe", {"-v", "error", "-show_entries", "format=format_name", "-of",
-                              "csv=p=0", file}),
+    EXPECT_EQ(run("ffprobe",
+                  {"-v", "error", "-show_entries", "format=format_name", "-of", "csv=p=0", file}),
               "asf");
     EXPECT_EQ(stream(file, "v:0"), "wmv2,15/1");
 
@@ -258,7 +258,8 @@ TEST_F(SettingsTest, RecordAudioBoxGivesTheNextRecordingSoundAndUntickingSilence
         box->click();
     });
     EXPECT_TRUE(form->audioPanel().recordingAudio());
-    EXPECT_TRUE(stream(withSound, "a:0").startsWith("mp3")) << stream(withSound, "a:0").toStdString();
+    EXPECT_TRUE(stream(withSound, "a:0").startsWith("mp3"))
+        << stream(withSound, "a:0").toStdString();
     EXPECT_GT(meanVolume(withSound), -40) << "the tone is in the file";
 
     audio<QCheckBox>("CheckBox2")->click(); // "Recording Audio" off
@@ -296,7 +297,7 @@ TEST_F(SettingsTest, TheLevelBarSetsTheSourceVolumeAndAMissingDeviceChangesNoSou
 TEST_F(SettingsTest, GeneralOptionsAreSavedOnEveryCloseAndTheAutostartEntryFollowsItsBox) {
     start();
     TSettingForm &dialog = form->settingForm();
-    const char *boxes[] = {"CheckBox3", "CheckBox2", "CheckBox5", "CheckBox6",
+    const char *boxes[] = {"CheckBox3",  "CheckBox2",  "CheckBox5", "CheckBox6",
                            "sCheckBox1", "sCheckBox2", "sCheckBox3"};
     for (const char *name : boxes)
         EXPECT_FALSE(dialog.findChild<QCheckBox *>(name)->isChecked()) << name;

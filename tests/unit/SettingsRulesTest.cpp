@@ -75,7 +75,8 @@ TEST(AutostartEntry, ExecQuotesThePathSoAnyFolderNameStartsTheProgram) {
         QString exec;
     };
     const Row rows[] = {
-        {"/usr/lib/orvanta-capturo/orvanta-capturo", R"("/usr/lib/orvanta-capturo/orvanta-capturo")"},
+        {"/usr/lib/orvanta-capturo/orvanta-capturo",
+         R"("/usr/lib/orvanta-capturo/orvanta-capturo")"},
         {"/opt/My Apps/capturo", R"("/opt/My Apps/capturo")"},
         {R"(/opt/a"b/c)", R"("/opt/a\\"b/c")"},
         {"/opt/$HOME/`x`", R"("/opt/\\$HOME/\\`x\\`")"},
