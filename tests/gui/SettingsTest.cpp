@@ -19,6 +19,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -30,6 +31,7 @@
 #include <QSlider>
 #include <QTemporaryDir>
 #include <QTest>
+#include <csignal>
 #include <gtest/gtest.h>
 
 namespace {
@@ -225,7 +227,19 @@ TEST_F(SettingsTest, WmvAtFifteenFramesWithAnotherCompressorAndTheChoicesComeBac
     ASSERT_GE(wmv8, 0);
     list->setCurrentIndex(wmv8);
     emit list->activated(wmv8); // the user's choice
+    bool lockedWhileRecording = false;
+    when([&] { return shell->controller().state() == RecordingController::State::Recording; },
+         [&] {
+             lockedWhileRecording = !form->commands().options->isEnabled() &&
+                                    !form->commands().config->isEnabled() &&
+                                    !video<QComboBox>("ComboBox3")->isEnabled() &&
+                                    !video<QSlider>("TrackBar3")->isEnabled() &&
+                                    !audio<QComboBox>("cboAudioDevices")->isEnabled();
+         });
     const QString file = record(3);
+    EXPECT_TRUE(lockedWhileRecording) << "the settings cannot change during a recording";
+    EXPECT_TRUE(form->commands().options->isEnabled());
+    EXPECT_TRUE(video<QComboBox>("ComboBox3")->isEnabled());
     EXPECT_EQ(QFileInfo(file).fileName(), "Videoclip1.wmv");
     EXPECT_EQ(run("ffprobe",
                   {"-v", "error", "-show_entries", "format=format_name", "-of", "csv=p=0", file}),
@@ -291,6 +305,53 @@ TEST_F(SettingsTest, TheLevelBarSetsTheSourceVolumeAndAMissingDeviceChangesNoSou
     endProgram();
     EXPECT_EQ(ini("audio", "volume"), "32768");
     EXPECT_EQ(ini("audio", "deviceName"), "VirtualMic");
+    run("pactl", {"set-source-volume", "virtual_mic", "100%"});
+}
+
+TEST_F(SettingsTest, WithoutASoundServerTheStoredDeviceAndLevelAreKeptForTheNextStart) {
+    writeConfig("[audio]\ncapture=1\ndevice=1\ndeviceName=USB Mic\nvolume=1234\nbalance=-500\n"
+                "[Other]\nNotCloseAsk=1\n");
+    const QByteArray server = qgetenv("PULSE_SERVER");
+    qputenv("PULSE_SERVER", "unix:/nonexistent/native");
+    start();
+    EXPECT_EQ(form->audioPanel().deviceIndex(), -1);
+    endProgram();
+    qputenv("PULSE_SERVER", server);
+    EXPECT_EQ(ini("audio", "device"), "-1");
+    EXPECT_EQ(ini("audio", "deviceName"), "USB Mic") << "found again when it is back";
+    EXPECT_EQ(ini("audio", "volume"), "1234") << "not the 65535 (silence) of a level read as 0";
+    EXPECT_EQ(ini("audio", "balance"), "-500");
+}
+
+// The sound server of this test desktop (its command line names the desktop's folder).
+pid_t soundServer() {
+    const QString desk = qEnvironmentVariable("TEST_DESKTOP_DIR");
+    for (const QString &entry : QDir("/proc").entryList(QDir::Dirs)) {
+        QFile cmdline("/proc/" + entry + "/cmdline");
+        if (!desk.isEmpty() && cmdline.open(QIODevice::ReadOnly) &&
+            cmdline.readAll().contains((desk + "/pulse/session.pa").toUtf8()))
+            return pid_t(entry.toInt());
+    }
+    return 0;
+}
+
+TEST_F(SettingsTest, LevelChangesNeverWaitForAServerThatDoesNotAnswer) {
+    writeConfig("[audio]\ncapture=1\n[Other]\nNotCloseAsk=1\n");
+    run("pactl", {"set-source-volume", "virtual_mic", "100%"});
+    start();
+    const pid_t server = soundServer();
+    ASSERT_GT(server, 0) << "the test desktop runs its own sound server";
+    ::kill(server, SIGSTOP);
+    QElapsedTimer held;
+    held.start();
+    for (int position : {10000, 20000, 32768})
+        audio<QSlider>("tbrAudioInputLevel")->setValue(position);
+    form->audioPanel().inputChanged();
+    const qint64 ms = held.elapsed();
+    ::kill(server, SIGCONT);
+    // A round trip may take 1.5 s before it counts as lost; none is waited for.
+    EXPECT_LT(ms, 500) << "the window was held up by the sound server";
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(sourceVolumePercent("virtual_mic") - 50) <= 1, 5000);
     run("pactl", {"set-source-volume", "virtual_mic", "100%"});
 }
 
