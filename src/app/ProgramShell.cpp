@@ -2,6 +2,7 @@
 
 #include "ConfigError.h"
 #include "ErrorMessage.h"
+#include "KeyboardHook.h"
 #include "OpenFolder.h"
 #include "RecordingController.h"
 #include "RecordingRecovery.h"
@@ -37,10 +38,12 @@ ProgramShell::ProgramShell(TForm1 &form)
     actions.pause = c.pause;
     actions.stop = c.stop;
     actions.snapshot = c.snapshot;
+    actions.hotKey = c.hotKey;
+    actions.hotKeyMenu = c.hotKeyOptions;
     actions.trayRecord = m_tray->recordAction();
     actions.trayPause = m_tray->pauseAction();
     actions.trayStop = m_tray->stopAction();
-    // The settings, hot-key and schedule windows are not part of the program yet: their
+    // The settings and schedule windows are not part of the program yet: their
     // commands stay disabled rather than being switched on after each recording.
     m_controller = new RecordingController(
         actions, form.videoGrabber(), form.projectDir(), *m_tools, *m_stopBar,
@@ -54,6 +57,7 @@ ProgramShell::ProgramShell(TForm1 &form)
     form.videoGrabber().SetRecoveryFolder(form.projectDir().dataDir());
 
     wireCommands();
+    createHotKeys();
 
     try {
         m_close.load(form.projectDir().configIni());
@@ -121,9 +125,11 @@ void ProgramShell::runRecorderMode() {
     if (m_tools->inRecorderMode())
         return;
     m_form.hide();
+    m_keyboardHook->InstallKeyboardHook();
     m_tray->showRecorderItems(true);
     m_tools->RunRecorderMode();
     m_tray->showRecorderItems(false);
+    m_keyboardHook->RemoveKeyboardHook();
     m_form.showWindow();
 }
 
