@@ -4,13 +4,6 @@
 
 #include <QAction>
 
-int matchHotKeySlot(const HotKeyTable &table, uint32_t code, int modifierSet) {
-    for (int i = 0; i < table.usedSlots(); ++i)
-        if (table.modifierSets[size_t(i)] == modifierSet && table.keyCodes[size_t(i)] == code)
-            return i;
-    return -1;
-}
-
 namespace {
 void clickIfEnabled(QAction *command) {
     if (command && command->isEnabled())

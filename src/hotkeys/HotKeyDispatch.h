@@ -8,10 +8,6 @@
 class QAction;
 class TCountDownForm;
 
-// The lowest slot below Count whose key code and exact Ctrl/Alt/Shift set are those of a key
-// press, or -1. A deleted slot never matches.
-int matchHotKeySlot(const HotKeyTable &table, uint32_t code, int modifierSet);
-
 // What the hot-key actions act on: the main window's hidden commands, the snapshot (taken
 // whether or not its command is enabled) and the countdown while one exists.
 struct HotKeyTargets {

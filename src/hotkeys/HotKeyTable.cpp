@@ -72,3 +72,10 @@ bool writeFirstHotKeyIni(const QString &path) {
 bool isStorableKeyCode(uint8_t code) {
     return code != 0 && code != ' ' && !(code >= '\t' && code <= '\r');
 }
+
+int matchHotKeySlot(const HotKeyTable &table, uint32_t code, int modifierSet) {
+    for (int i = 0; i < table.usedSlots(); ++i)
+        if (table.modifierSets[size_t(i)] == modifierSet && table.keyCodes[size_t(i)] == code)
+            return i;
+    return -1;
+}

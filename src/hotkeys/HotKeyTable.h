@@ -48,6 +48,10 @@ void SaveHotKeyTable(const HotKeyTable &table, const IniFile &file);
 // cannot be written.
 bool writeFirstHotKeyIni(const QString &path);
 
+// The lowest slot below Count whose key code and exact Ctrl/Alt/Shift set are those of a key
+// press, or -1. A deleted slot never matches.
+int matchHotKeySlot(const HotKeyTable &table, uint32_t code, int modifierSet);
+
 // Whether a key code survives as the one-byte value of an INI line: blanks are trimmed
 // from values and line breaks end them, so Tab, Enter, Space and the like would come back
 // as another key.
