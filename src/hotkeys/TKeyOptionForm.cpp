@@ -147,8 +147,10 @@ bool TKeyOptionForm::eventFilter(QObject *watched, QEvent *event) {
 
 void TKeyOptionForm::keyDown(int row, const QKeyEvent &event) {
     QLineEdit *field = m_fields[size_t(row)];
-    const int set = modifierSetOf(event.modifiers());
     const uint8_t code = virtualKeyFromEvent(event);
+    // The press of a modifier key may or may not report that modifier as held already.
+    const int set = modifierSetOf(event.modifiers()) | (code == 17 ? 1 : 0) | (code == 18 ? 2 : 0) |
+                    (code == 16 ? 4 : 0);
     if (isModifierCode(code)) {
         // A lone modifier shows what is held; the slot keeps its combination until a key
         // completes it.
