@@ -35,7 +35,7 @@ int modifierSetOf(Qt::KeyboardModifiers modifiers) {
 
 TKeyOptionForm::TKeyOptionForm(HotKeyTable &table, QString iniPath,
                                std::function<void(const QString &)> reportError, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                           Qt::WindowCloseButtonHint),
       m_table(table), m_iniPath(std::move(iniPath)), m_reportError(std::move(reportError)) {
     setObjectName(QStringLiteral("KeyOptionForm"));
