@@ -278,9 +278,13 @@ void KeyGrabber::onKey(uint8_t keycode, uint16_t state, bool down) {
     } else {
         m_down.erase(keycode);
     }
-    const uint8_t modifierSet =
-        uint8_t(((state & XCB_MOD_MASK_CONTROL) ? 1 : 0) | ((state & m_altMask) ? 2 : 0) |
-                ((state & XCB_MOD_MASK_SHIFT) ? 4 : 0));
+    uint8_t modifierSet = 0;
+    {
+        std::lock_guard lock(m_mutex); // m_altMask changes with the keyboard map
+        modifierSet =
+            uint8_t(((state & XCB_MOD_MASK_CONTROL) ? 1 : 0) | ((state & m_altMask) ? 2 : 0) |
+                    ((state & XCB_MOD_MASK_SHIFT) ? 4 : 0));
+    }
     const uint8_t code = codeForEvent(keycode, state);
     if (code)
         send(code, HotKeyMessage::keyFlags(uint8_t(keycode - 8), !down), modifierSet);
