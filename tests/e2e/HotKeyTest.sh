@@ -77,7 +77,13 @@ enter_recorder_mode() {
     xdotool mousemove 5 5
     sleep 0.5
 }
-recording_started() { wait_until 15 sh -c "ls '$save' 2>/dev/null | grep -q '^Videoclip'" && wait_until 5 stop_bar && sleep 0.5; }
+# Waits for the recording's file (its time goes to t_file) and the stop bar; Record has ended
+# a moment later, when Pause and Stop accept keys.
+recording_started() {
+    wait_until 15 sh -c "ls '$save' 2>/dev/null | grep -q '^Videoclip'" || return 1
+    t_file=$(now)
+    wait_until 5 stop_bar && sleep 0.5
+}
 snapshots() { ls "${save}Image/" 2>/dev/null | grep -c '^Snapshot' ; }
 duration() { ffprobe -v error -show_entries format=duration -of default=nw=1:nk=1 "$1"; }
 decodes() { ffmpeg -v error -xerror -i "$1" -f null - ; }
@@ -91,10 +97,9 @@ record_pause_stop() {
     enter_recorder_mode
     xdotool key F9
     recording_started || fail "F9 did not start a recording"
-    t_start=$(now)
-    sleep 2
+    sleep 1.5
     xdotool key F10; t_pause=$(now)
-    sleep 2.5
+    sleep 4
     xdotool key F10; t_resume=$(now)
     xdotool key F12
     wait_until 10 sh -c "[ \$(ls '${save}Image/' 2>/dev/null | grep -c '^Snapshot') = 1 ]" \
@@ -108,9 +113,10 @@ record_pause_stop() {
     wait_until 5 no_stop_bar || fail "the stop bar stays after F11"
     decodes "${save}Videoclip1.avi" || fail "the file does not decode"
     d=$(duration "${save}Videoclip1.avi")
-    # recorded: from about when the stop bar showed to the stop, less the pause
-    awk -v d="$d" -v a="$t_start" -v p="$t_pause" -v r="$t_resume" -v s="$t_stop" 'BEGIN {
-            want = (p - a) + (s - r); exit !(d > want - 1.0 && d < want + 1.5) }' \
+    # recorded: from the file's start to the stop, less the 4 s pause (a pause left in would
+    # make the file 4 s longer)
+    awk -v d="$d" -v a="$t_file" -v p="$t_pause" -v r="$t_resume" -v s="$t_stop" 'BEGIN {
+            want = (s - a) - (r - p); exit !(d > want - 1.5 && d < want + 1.5) }' \
         || fail "the file lasts $d s, not the recorded time without the pause"
     grep -q 'taken\|no hot keys' "$tmp/err" && fail "hot keys reported a problem"
     return 0
