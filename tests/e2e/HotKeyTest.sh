@@ -173,6 +173,16 @@ key186)
     wait_until 10 sh -c "[ \$(ls '${save}Image/' 2>/dev/null | grep -c '^Snapshot') = 1 ]" \
         || fail "the key of code 186 did not take a snapshot"
     ;;
+held_key)
+    # A held key repeats (the X server sends about 25 repeats a second here): one action only.
+    start_program
+    enter_recorder_mode
+    xdotool keydown F12; sleep 2; xdotool keyup F12
+    wait_until 10 sh -c "[ \$(ls '${save}Image/' 2>/dev/null | grep -c '^Snapshot') -ge 1 ]" \
+        || fail "holding F12 took no snapshot"
+    sleep 3
+    [ "$(snapshots)" = 1 ] || fail "holding F12 took $(snapshots) snapshots"
+    ;;
 after_recorder_mode)
     start_program
     enter_recorder_mode
