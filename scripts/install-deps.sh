@@ -10,6 +10,7 @@ PACKAGES=(
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libpulse-dev
   libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-randr0-dev libxcb-record0-dev libxcb-xtest0-dev
+  libxcb-xkb-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # run
   qt6-qpa-plugins fonts-dejavu-core xdg-utils

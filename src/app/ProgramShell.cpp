@@ -3,6 +3,7 @@
 #include "AudioSettingsPanel.h"
 #include "ConfigError.h"
 #include "ErrorMessage.h"
+#include "KeyboardHook.h"
 #include "OpenFolder.h"
 #include "RecorderSettings.h"
 #include "RecordingController.h"
@@ -41,6 +42,8 @@ ProgramShell::ProgramShell(TForm1 &form)
     actions.pause = c.pause;
     actions.stop = c.stop;
     actions.snapshot = c.snapshot;
+    actions.hotKey = c.hotKey;
+    actions.hotKeyMenu = c.hotKeyOptions;
     actions.trayRecord = m_tray->recordAction();
     actions.trayPause = m_tray->pauseAction();
     actions.trayStop = m_tray->stopAction();
@@ -64,6 +67,7 @@ ProgramShell::ProgramShell(TForm1 &form)
 
     wireCommands();
     wireSettings();
+    createHotKeys();
 
     try {
         m_close.load(form.projectDir().configIni());
@@ -159,9 +163,11 @@ void ProgramShell::runRecorderMode() {
         return;
     m_tools->setRecordAudio(m_form.audioPanel().recordingAudio());
     m_form.hide();
+    m_keyboardHook->InstallKeyboardHook();
     m_tray->showRecorderItems(true);
     m_tools->RunRecorderMode();
     m_tray->showRecorderItems(false);
+    m_keyboardHook->RemoveKeyboardHook();
     m_form.showWindow();
 }
 

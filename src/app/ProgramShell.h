@@ -5,9 +5,11 @@
 #include <QObject>
 #include <memory>
 
+class KeyboardHook;
 class QCloseEvent;
 class RecordingController;
 class TForm1;
+class TKeyOptionForm;
 class TStopRecordForm;
 class TVideoForm;
 class TrayIcon;
@@ -37,6 +39,8 @@ private:
     void wireSettings();
     void saveRecorderSettings();
     void runRecorderMode();
+    // The hot-key dialog and recorder mode's keyboard hook (ProgramShellHotKeys.cpp).
+    void createHotKeys();
     // The main window's close event: hide in the tray, end the program, or stay.
     bool handleClose();
     void hideInTray();
@@ -49,5 +53,7 @@ private:
     RecordingController *m_controller = nullptr;
     TrayIcon *m_tray = nullptr;
     UnixSignalWatcher *m_signals = nullptr;
+    TKeyOptionForm *m_keyOptions = nullptr;
+    KeyboardHook *m_keyboardHook = nullptr;
     CloseFlow m_close;
 };

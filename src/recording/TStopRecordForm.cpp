@@ -75,11 +75,13 @@ TStopRecordForm::TStopRecordForm(QWidget *parent)
 void TStopRecordForm::SetStopKeyText(const QString &text) {
     m_stopKey = text;
     m_stop->setText(QStringLiteral("Stop Record <") + text + QLatin1Char('>'));
+    fitButtons();
 }
 
 void TStopRecordForm::SetPauseKeyText(const QString &text) {
     m_pauseKey = text;
     m_pause->setText(QStringLiteral("Pause <") + text + QLatin1Char('>'));
+    fitButtons();
 }
 
 void TStopRecordForm::ShowUnder(const QRect &toolsWindow) {
@@ -87,7 +89,7 @@ void TStopRecordForm::ShowUnder(const QRect &toolsWindow) {
     const int screenHeight = screen ? screen->geometry().height() : 1080;
     const QRect r = RecordingRules::stopBarGeometry(toolsWindow, screenHeight);
     setGeometry(r);
-    m_clock->setGeometry(292, 0, std::max(0, r.width() - 298), RecordingRules::StopBarHeight);
+    fitButtons();
     m_clock->clear();
     m_clockTimer.start();
     show();
@@ -103,12 +105,25 @@ void TStopRecordForm::PausedLook() {
     m_pause->setText(QStringLiteral("Resume <") + m_pauseKey + QLatin1Char('>'));
     m_pause->setChecked(true);
     m_pause->setIcon(glyph(Resume));
+    fitButtons();
 }
 
 void TStopRecordForm::RecordingLook() {
     m_pause->setText(QStringLiteral("Pause <") + m_pauseKey + QLatin1Char('>'));
     m_pause->setChecked(false);
     m_pause->setIcon(glyph(Pause));
+    fitButtons();
+}
+
+void TStopRecordForm::fitButtons() {
+    // Key texts such as "Ctrl + Alt + Shift + F12" do not fit the usual width: the buttons
+    // grow with their captions and the clock moves to their right.
+    m_stop->resize(std::max(140, m_stop->sizeHint().width()), m_stop->height());
+    m_pause->setGeometry(m_stop->geometry().right() + 5, m_pause->y(),
+                         std::max(140, m_pause->sizeHint().width()), m_pause->height());
+    const int clockLeft = std::max(292, m_pause->geometry().right() + 5);
+    m_clock->setGeometry(clockLeft, 0, std::max(0, width() - clockLeft - 6),
+                         RecordingRules::StopBarHeight);
 }
 
 QString TStopRecordForm::clockText() const {

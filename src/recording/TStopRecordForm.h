@@ -39,6 +39,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void fitButtons();
+
     QToolButton *m_stop;
     QToolButton *m_pause;
     QLabel *m_clock;

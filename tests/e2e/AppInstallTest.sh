@@ -12,6 +12,7 @@ DESTDIR=$stage cmake --install "$build" --prefix /usr >"$stage.log" 2>&1 || { ca
 rm -f "$stage.log"
 root=$stage/usr
 [ -x "$root/lib/orvanta-capturo/orvanta-capturo" ] || fail "no program in lib/orvanta-capturo"
+[ -f "$root/lib/orvanta-capturo/libzHook.so" ] || fail "no keyboard-hook module libzHook.so beside the program"
 [ -L "$root/bin/orvanta-capturo" ] || fail "bin/orvanta-capturo is not a link"
 [ "$(readlink -f "$root/bin/orvanta-capturo")" = "$(readlink -f "$root/lib/orvanta-capturo/orvanta-capturo")" ] \
     || fail "bin/orvanta-capturo does not lead to the program"
