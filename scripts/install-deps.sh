@@ -11,6 +11,8 @@ PACKAGES=(
   libpulse-dev
   libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-randr0-dev libxcb-record0-dev libxcb-xtest0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # test: a throw-away certificate for the local HTTPS server of the update-check tests
+  openssl
   # run
   qt6-qpa-plugins fonts-dejavu-core xdg-utils
   # test desktop

@@ -5,6 +5,7 @@
 #include "OpenFolder.h"
 #include "RecordingController.h"
 #include "RecordingRecovery.h"
+#include "ScheduleTimer.h"
 #include "TCloseAskForm.h"
 #include "TForm1.h"
 #include "TOpenFileForm.h"
@@ -37,10 +38,12 @@ ProgramShell::ProgramShell(TForm1 &form)
     actions.pause = c.pause;
     actions.stop = c.stop;
     actions.snapshot = c.snapshot;
+    actions.schedule = c.schedule;
+    actions.scheduleMenu = c.scheduleOptions;
     actions.trayRecord = m_tray->recordAction();
     actions.trayPause = m_tray->pauseAction();
     actions.trayStop = m_tray->stopAction();
-    // The settings, hot-key and schedule windows are not part of the program yet: their
+    // The settings and hot-key windows are not part of the program yet: their
     // commands stay disabled rather than being switched on after each recording.
     m_controller = new RecordingController(
         actions, form.videoGrabber(), form.projectDir(), *m_tools, *m_stopBar,
@@ -48,12 +51,15 @@ ProgramShell::ProgramShell(TForm1 &form)
     RecordingHooks hooks;
     hooks.showCompletionNotice = [this](const QString &file) { showNotice(file); };
     hooks.openLink = [this](const QString &text) { return m_form.linkOpener().open(text); };
+    hooks.stopScheduleTick = [this] { m_form.schedule().StopTimer(); };
     m_controller->setHooks(std::move(hooks));
     m_tools->setCommands(c.record, c.snapshot);
     // Unfinished recordings are noted in the data folder, so the next start finds them.
     form.videoGrabber().SetRecoveryFolder(form.projectDir().dataDir());
 
     wireCommands();
+    wireSchedule();
+    wireUpdateCheck();
 
     try {
         m_close.load(form.projectDir().configIni());
@@ -143,6 +149,14 @@ bool ProgramShell::handleClose() {
                    QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
     };
     hooks.stopRecording = [this] { m_controller->Stop(); };
+    hooks.scheduleShown = [this] { return m_form.schedule().scheduleShown(); };
+    hooks.confirmStopSchedule = [this] {
+        return QMessageBox::warning(
+                   &m_form, QStringLiteral("Note"),
+                   QStringLiteral("Schedule is running.\n\nDo you want to stop it and Exit now?"),
+                   QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    };
+    hooks.stopScheduleTimer = [this] { m_form.schedule().StopTimer(); };
     // The settings panels are not part of the program yet: nothing of theirs is held in
     // memory, and writing defaults would overwrite what a user's config.ini carries.
     hooks.saveRecorderSettings = [] {};

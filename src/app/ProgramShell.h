@@ -11,6 +11,7 @@ class TForm1;
 class TStopRecordForm;
 class TVideoForm;
 class TrayIcon;
+class UpdateCheck;
 class UnixSignalWatcher;
 
 // Joins the main window to the rest of the program: the Record Tools window and the stop bar,
@@ -35,6 +36,11 @@ public:
 private:
     void wireCommands();
     void runRecorderMode();
+    // The schedule's dialog and commands (ProgramShellSchedule.cpp).
+    void wireSchedule();
+    void scheduledRecord();
+    // "Check Update..." and the quiet check at start-up (ProgramShellUpdate.cpp).
+    void wireUpdateCheck();
     // The main window's close event: hide in the tray, end the program, or stay.
     bool handleClose();
     void hideInTray();
@@ -47,5 +53,6 @@ private:
     RecordingController *m_controller = nullptr;
     TrayIcon *m_tray = nullptr;
     UnixSignalWatcher *m_signals = nullptr;
+    UpdateCheck *m_update = nullptr;
     CloseFlow m_close;
 };

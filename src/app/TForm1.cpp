@@ -7,6 +7,7 @@
 #include "DesktopWindow.h"
 #include "ErrorMessage.h"
 #include "OutlineAnimation.h"
+#include "ScheduleTimer.h"
 #include "TAboutForm.h"
 #include "TVideoGrabber.h"
 
@@ -44,6 +45,7 @@ TForm1::TForm1(const QString &dataDir, QWidget *parent)
     createToolBar();
     setCentralWidget(createCentralArea());
     connectCommands();
+    m_schedule = new ScheduleTimer(this);
     fitToPanels();
     centreOnScreen();
 }
