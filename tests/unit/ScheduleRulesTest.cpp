@@ -52,10 +52,10 @@ TEST(ScheduleRules, DurationListReadsInItsOrderWithTwoMinutesFirstChosen) {
     std::vector<std::string> captions;
     for (const Duration &d : Durations)
         captions.emplace_back(d.caption);
-    EXPECT_EQ(captions, (std::vector<std::string>{"1 Minute", "2 Minutes", "5 Minutes",
-                                                  "10 Minutes", "15 Minutes", "20 Minutes",
-                                                  "30 Minutes", "45 Minutes", "1 Hour", "2 Hours",
-                                                  "3 Hours", "4 Hours"}));
+    EXPECT_EQ(captions,
+              (std::vector<std::string>{"1 Minute", "2 Minutes", "5 Minutes", "10 Minutes",
+                                        "15 Minutes", "20 Minutes", "30 Minutes", "45 Minutes",
+                                        "1 Hour", "2 Hours", "3 Hours", "4 Hours"}));
     EXPECT_STREQ(Durations[DefaultDuration].caption, "2 Minutes");
 }
 
@@ -104,8 +104,10 @@ TEST(ScheduleRules, StartAndStopFireAtTheFirstTickAfterTheirMoments) {
         tickThrough(m, rec, at("2026-12-13 10:02:59"), at("2026-12-13 10:06:00"), &when);
     // "Later" is strict: the tick at exactly 10:03:00 does not start.
     ASSERT_EQ(when.size(), 2u);
-    EXPECT_EQ(when[0], std::make_pair(at("2026-12-13 10:03:00").addMSecs(500), std::string("record")));
-    EXPECT_EQ(when[1], std::make_pair(at("2026-12-13 10:05:00").addMSecs(500), std::string("stop")));
+    EXPECT_EQ(when[0],
+              std::make_pair(at("2026-12-13 10:03:00").addMSecs(500), std::string("record")));
+    EXPECT_EQ(when[1],
+              std::make_pair(at("2026-12-13 10:05:00").addMSecs(500), std::string("stop")));
     EXPECT_EQ(end, at("2026-12-13 10:05:00").addMSecs(500));
     EXPECT_FALSE(m.startOn);
     EXPECT_FALSE(m.stopOn);
@@ -133,14 +135,17 @@ TEST(ScheduleRules, StartWaitsWhileRecordIsNotAllowedAndIsDroppedOnceBothMoments
         FakeRecorder rec;
         rec.recordBlocked = true;
         Moments m{true, at("2026-12-13 10:03:00"), true, at("2026-12-13 10:05:00")};
-        EXPECT_FALSE(tickThrough(m, rec, at("2026-12-13 10:02:00"), at("2026-12-13 10:04:00")).isValid());
+        EXPECT_FALSE(
+            tickThrough(m, rec, at("2026-12-13 10:02:00"), at("2026-12-13 10:04:00")).isValid());
         EXPECT_TRUE(rec.log.empty());
         EXPECT_TRUE(m.startOn);
         rec.recordBlocked = false;
         std::vector<std::pair<QDateTime, std::string>> when;
-        tickThrough(m, rec, at("2026-12-13 10:04:00").addMSecs(500), at("2026-12-13 10:06:00"), &when);
+        tickThrough(m, rec, at("2026-12-13 10:04:00").addMSecs(500), at("2026-12-13 10:06:00"),
+                    &when);
         ASSERT_EQ(when.size(), 2u);
-        EXPECT_EQ(when[0], std::make_pair(at("2026-12-13 10:04:00").addMSecs(500), std::string("record")));
+        EXPECT_EQ(when[0],
+                  std::make_pair(at("2026-12-13 10:04:00").addMSecs(500), std::string("record")));
         EXPECT_EQ(when[1].second, "stop");
     }
     // Never allowed until both moments passed: dropped, and never performed later.

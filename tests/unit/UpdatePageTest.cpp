@@ -70,8 +70,8 @@ TEST(UpdatePage, VersionsCompareAsDottedNumbers) {
              Case{"1.0.1", "1.0.1", 0},
              Case{"1.0.2", "1.0.1", 1},
              Case{"1.0.0", "1.0.1", -1},
-             Case{"1.0.10", "1.0.9", 1},  // numbers, not letters
-             Case{"1.0", "1.0.0", 0},     // a missing part is 0
+             Case{"1.0.10", "1.0.9", 1}, // numbers, not letters
+             Case{"1.0", "1.0.0", 0},    // a missing part is 0
              Case{"1.0.1.1", "1.0.1", 1},
              Case{"01.000.01", "1.0.1", 0},
              Case{"2", "1.9.9", 1},
