@@ -9,8 +9,8 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
-#ifndef UPDATE_TEST_SERVER
-#error "UPDATE_TEST_SERVER must name UpdateTestServer.py"
+#if !defined(UPDATE_TEST_SERVER) || !defined(UPDATE_TEST_PYTHON)
+#error "UPDATE_TEST_SERVER must name UpdateTestServer.py and UPDATE_TEST_PYTHON its interpreter"
 #endif
 
 class UpdateTestServer {
@@ -30,18 +30,22 @@ public:
         if (file.open(QIODevice::ReadOnly))
             m_certificates = QSslCertificate::fromData(file.readAll());
 
-        m_server.start("python3", {QStringLiteral(UPDATE_TEST_SERVER), cert, key});
-        if (!m_server.waitForStarted(10000) || !m_server.waitForReadyRead(20000)) {
-            m_error = "server: " + m_server.readAllStandardError();
-            return;
+        m_server.start(QStringLiteral(UPDATE_TEST_PYTHON),
+                       {QStringLiteral(UPDATE_TEST_SERVER), cert, key});
+        // The ports come as one line once both servers listen.
+        QByteArray line;
+        while (!m_server.canReadLine() && m_server.waitForReadyRead(20000)) {
         }
-        const QList<QByteArray> ports = m_server.readLine().trimmed().split(' ');
+        line = m_server.readLine().trimmed();
+        const QList<QByteArray> ports = line.split(' ');
         if (ports.size() == 2) {
             m_httpsPort = ports[0].toInt();
             m_httpPort = ports[1].toInt();
         }
-        if (m_httpsPort <= 0)
-            m_error = "server gave no port";
+        if (m_httpsPort <= 0) {
+            m_error = "server gave no port: '" + line + "' " + m_server.readAllStandardError();
+            return;
+        }
     }
     ~UpdateTestServer() {
         m_server.closeWriteChannel();
