@@ -21,12 +21,15 @@ QDateEdit *dateField(const char *name) {
     auto *edit = named(new QDateEdit, name);
     edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     edit->setCalendarPopup(true);
+    // Room for the whole date beside the popup arrow, whatever the style thinks.
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("0000-00-00")) + 48);
     return edit;
 }
 
 QTimeEdit *timeField(const char *name) {
     auto *edit = named(new QTimeEdit, name);
     edit->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 40);
     return edit;
 }
 
@@ -42,8 +45,8 @@ void showMoment(QDateEdit *date, QTimeEdit *time, const QDateTime &moment) {
 } // namespace
 
 TScheduleForm::TScheduleForm(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint),
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint),
       m_startCheck(named(new QCheckBox(QStringLiteral("Set Recording Start")), "StartCheck")),
       m_startDate(dateField("StartDate")), m_startTime(timeField("StartTime")),
       m_stopCheck(named(new QCheckBox(QStringLiteral("Set Recording Stop")), "StopCheck")),

@@ -8,7 +8,8 @@
 #include <QVBoxLayout>
 
 TCheckUpdateForm::TCheckUpdateForm(QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint) {
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint) {
     setObjectName(QStringLiteral("CheckUpdateForm"));
     setWindowTitle(QStringLiteral("Checking for New Updates"));
     auto *bar = new QProgressBar;

@@ -23,8 +23,8 @@ QLabel *label(const QString &text, const char *name, bool bold = false) {
 
 TCheckUpdateResultForm::TCheckUpdateResultForm(const Versions &v, std::function<void()> openPage,
                                                QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowTitleHint |
-                          Qt::WindowCloseButtonHint) {
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::CustomizeWindowHint |
+                          Qt::WindowTitleHint | Qt::WindowCloseButtonHint) {
     setObjectName(QStringLiteral("CheckUpdateResultForm"));
     setWindowTitle(QStringLiteral("Check for Update"));
 
