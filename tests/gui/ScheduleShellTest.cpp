@@ -175,18 +175,25 @@ TEST_F(ScheduleShellTest, ExitWithAScheduleSetAsksAndOkEndsIt) {
     EXPECT_TRUE(recordings().isEmpty());
 }
 
-TEST_F(ScheduleShellTest, StopByHandEndsTheScheduleAndItsStopNeverComes) {
+// In recorder mode the scheduled start performs Record at once, in the tick; the ticks that
+// come during its countdown must not start a second recording.
+TEST_F(ScheduleShellTest, InRecorderModeAStopByHandEndsTheScheduleAndItsStopNeverComes) {
     start();
     RecordingController &controller = shell->controller();
-    setSchedule(secondsAhead(2), secondsAhead(600));
+    setSchedule(secondsAhead(3), secondsAhead(600));
+    int started = 0;
+    QObject::connect(&controller, &RecordingController::recordingStarted, [&] { ++started; });
     when([&] { return controller.state() == RecordingController::State::Recording; },
-         [&] { QTimer::singleShot(1500, [&] { form->commands().stop->trigger(); }); }, 30000);
-    QSignalSpy stopped(&controller, &RecordingController::recordingStopped);
-    ASSERT_TRUE(stopped.wait(60000));
+         [&] { QTimer::singleShot(2000, [&] { form->commands().stop->trigger(); }); }, 30000);
+    form->commands().recorder->trigger(); // returns when recorder mode ends (at the Stop)
+    QTRY_COMPARE_WITH_TIMEOUT(int(controller.state()), int(RecordingController::State::Idle),
+                              30000);
+    EXPECT_EQ(started, 1);
     EXPECT_FALSE(form->schedule().isRunning());
     // The stop box stays as it was; with the timer off nothing reads it any more.
     EXPECT_TRUE(form->schedule().dialog().moments().stopOn);
     EXPECT_EQ(recordings(), QStringList{"Videoclip1.avi"});
+    EXPECT_GT(decodedSeconds(form->projectDir().saveDir() + "Videoclip1.avi"), 1.0);
 }
 
 } // namespace
