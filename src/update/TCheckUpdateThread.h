@@ -5,6 +5,7 @@
 #include <QString>
 #include <QThread>
 #include <QUrl>
+#include <optional>
 
 // The update check's worker: downloads the product page over HTTPS (certificate verified,
 // redirects only to HTTPS, at most SizeLimit bytes, at most TimeLimitMs in all, nothing kept

@@ -1,6 +1,7 @@
 #include "UpdatePage.h"
 
 #include <QList>
+#include <algorithm>
 
 namespace UpdatePage {
 
