@@ -8,6 +8,7 @@
 #include "RecorderSettings.h"
 #include "RecordingController.h"
 #include "RecordingRecovery.h"
+#include "ScheduleTimer.h"
 #include "TCloseAskForm.h"
 #include "TForm1.h"
 #include "TOpenFileForm.h"
@@ -44,6 +45,8 @@ ProgramShell::ProgramShell(TForm1 &form)
     actions.snapshot = c.snapshot;
     actions.hotKey = c.hotKey;
     actions.hotKeyMenu = c.hotKeyOptions;
+    actions.schedule = c.schedule;
+    actions.scheduleMenu = c.scheduleOptions;
     actions.trayRecord = m_tray->recordAction();
     actions.trayPause = m_tray->pauseAction();
     actions.trayStop = m_tray->stopAction();
@@ -60,6 +63,7 @@ ProgramShell::ProgramShell(TForm1 &form)
     hooks.showSaveMessage = [&settings] { return settings.options().showSaveMessage; };
     hooks.showCompletionNotice = [this](const QString &file) { showNotice(file); };
     hooks.openLink = [this](const QString &text) { return m_form.linkOpener().open(text); };
+    hooks.stopScheduleTick = [this] { m_form.schedule().StopTimer(); };
     m_controller->setHooks(std::move(hooks));
     m_tools->setCommands(c.record, c.snapshot);
     // Unfinished recordings are noted in the data folder, so the next start finds them.
@@ -68,6 +72,8 @@ ProgramShell::ProgramShell(TForm1 &form)
     wireCommands();
     wireSettings();
     createHotKeys();
+    wireSchedule();
+    wireUpdateCheck();
 
     try {
         m_close.load(form.projectDir().configIni());
@@ -187,6 +193,14 @@ bool ProgramShell::handleClose() {
                    QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
     };
     hooks.stopRecording = [this] { m_controller->Stop(); };
+    hooks.scheduleShown = [this] { return m_form.schedule().scheduleShown(); };
+    hooks.confirmStopSchedule = [this] {
+        return QMessageBox::warning(
+                   &m_form, QStringLiteral("Note"),
+                   QStringLiteral("Schedule is running.\n\nDo you want to stop it and Exit now?"),
+                   QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
+    };
+    hooks.stopScheduleTimer = [this] { m_form.schedule().StopTimer(); };
     hooks.saveRecorderSettings = [this] { saveRecorderSettings(); };
 
     CloseFlow::Outcome outcome = CloseFlow::Outcome::Cancel;

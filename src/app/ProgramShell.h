@@ -13,6 +13,7 @@ class TKeyOptionForm;
 class TStopRecordForm;
 class TVideoForm;
 class TrayIcon;
+class UpdateCheck;
 class UnixSignalWatcher;
 
 // Joins the main window to the rest of the program: the Record Tools window and the stop bar,
@@ -41,6 +42,11 @@ private:
     void runRecorderMode();
     // The hot-key dialog and recorder mode's keyboard hook (ProgramShellHotKeys.cpp).
     void createHotKeys();
+    // The schedule's dialog and commands (ProgramShellSchedule.cpp).
+    void wireSchedule();
+    void scheduledRecord();
+    // "Check Update..." and the quiet check at start-up (ProgramShellUpdate.cpp).
+    void wireUpdateCheck();
     // The main window's close event: hide in the tray, end the program, or stay.
     bool handleClose();
     void hideInTray();
@@ -55,5 +61,6 @@ private:
     UnixSignalWatcher *m_signals = nullptr;
     TKeyOptionForm *m_keyOptions = nullptr;
     KeyboardHook *m_keyboardHook = nullptr;
+    UpdateCheck *m_update = nullptr;
     CloseFlow m_close;
 };

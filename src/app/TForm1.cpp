@@ -9,6 +9,7 @@
 #include "ErrorMessage.h"
 #include "OutlineAnimation.h"
 #include "RecorderSettings.h"
+#include "ScheduleTimer.h"
 #include "TAboutForm.h"
 #include "TSettingForm.h"
 #include "TVideoGrabber.h"
@@ -50,6 +51,7 @@ TForm1::TForm1(const QString &dataDir, QWidget *parent)
     setCentralWidget(createCentralArea());
     createSettings();
     connectCommands();
+    m_schedule = new ScheduleTimer(this);
     fitToPanels();
     centreOnScreen();
 }

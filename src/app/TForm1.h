@@ -16,6 +16,7 @@ class QLineEdit;
 class QMenu;
 class QToolBar;
 class QToolButton;
+class ScheduleTimer;
 class TVideoGrabber;
 
 // The main window: a small launcher with a menu strip, a toolbar, a picture and the
@@ -96,6 +97,8 @@ public:
     const Commands &commands() const { return m_commands; }
     TVideoGrabber &videoGrabber() { return *m_engine; }
     TProjectDir &projectDir() { return m_dirs; }
+    // The schedule dialog and its 500 ms timer.
+    ScheduleTimer &schedule() const { return *m_schedule; }
     bool watermarkEnabled() const { return m_watermarkEnabled; }
     void setWatermarkEnabled(bool on) { m_watermarkEnabled = on; }
 
@@ -155,6 +158,7 @@ private:
     QToolBar *m_toolBar = nullptr;
     QLineEdit *m_saveFolderEdit = nullptr;
     OutlineAnimation *m_outline = nullptr;
+    ScheduleTimer *m_schedule = nullptr;
     bool m_foregroundAfterOutline = false;
     QWidget *m_countDown = nullptr; // the countdown window while one is up
     VideoSettingsPanel *m_videoPanel = nullptr;

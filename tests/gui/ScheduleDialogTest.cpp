@@ -1,0 +1,198 @@
+// The "Schedule" dialog and the main window's schedule timer, with a clock the test sets:
+// what the dialog shows, what OK, Cancel and Escape leave running, the schedule-shown flag,
+// and a schedule ended by a Stop.
+#include "GuiWait.h"
+#include "ScheduleTimer.h"
+#include "TScheduleForm.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTimeEdit>
+#include <gtest/gtest.h>
+
+using GuiWait::modal;
+using GuiWait::when;
+
+namespace {
+
+QDateTime at(const char *text) {
+    return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+class ScheduleDialogTest : public ::testing::Test {
+protected:
+    QWidget mainWindow;
+    ScheduleTimer *schedule = new ScheduleTimer(&mainWindow);
+    QDateTime now = at("2026-12-13 10:00:00");
+    std::vector<std::string> performed;
+    bool recording = false;
+
+    void SetUp() override {
+        schedule->setClock([this] { return now; });
+        // As in the program: Record and Stop are allowed by the recording state, and every
+        // Stop turns the schedule timer off.
+        schedule->setCommands({[this] { return !recording; },
+                               [this] {
+                                   performed.push_back("record");
+                                   recording = true;
+                               },
+                               [this] { return recording; }, [this] { userStop("stop"); }});
+    }
+    void userStop(const char *what) {
+        performed.push_back(what);
+        recording = false;
+        schedule->StopTimer();
+    }
+
+    TScheduleForm &dialog() { return schedule->dialog(); }
+    template <class T> T *field(const char *name) { return dialog().findChild<T *>(name); }
+    QDateTime shown(const char *date, const char *time) {
+        return QDateTime(field<QDateEdit>(date)->date(), field<QTimeEdit>(time)->time());
+    }
+    // Opens the dialog as the toolbar does, lets `edit` act in it, then closes it with
+    // "OK", "Cancel" or "Escape".
+    void showDialog(std::function<void()> edit, const char *close) {
+        const std::string how = close;
+        when([] { return modal<TScheduleForm>() != nullptr; },
+             [this, edit, how] {
+                 if (edit)
+                     edit();
+                 if (how == "Escape")
+                     QTest::keyClick(modal<TScheduleForm>(), Qt::Key_Escape);
+                 else
+                     field<QPushButton>(how.c_str())->click();
+             });
+        schedule->ShowDialog();
+    }
+};
+
+TEST_F(ScheduleDialogTest, OnlyTheCheckBoxesStartEnabledAndEachBoxEnablesItsGroup) {
+    const auto enabled = [this](std::initializer_list<const char *> names) {
+        std::vector<bool> states;
+        for (const char *n : names)
+            states.push_back(dialog().findChild<QWidget *>(n)->isEnabled());
+        return states;
+    };
+    const auto startGroup = {"StartDate", "StartTime"};
+    const auto stopGroup = {"StopDate", "StopTime", "DurationList", "SetStopTime"};
+    EXPECT_EQ(enabled({"StartCheck", "StopCheck"}), std::vector<bool>(2, true));
+    EXPECT_EQ(enabled(startGroup), std::vector<bool>(2, false));
+    EXPECT_EQ(enabled(stopGroup), std::vector<bool>(4, false));
+    field<QCheckBox>("StopCheck")->click();
+    EXPECT_EQ(enabled(stopGroup), std::vector<bool>(4, true));
+    EXPECT_EQ(enabled(startGroup), std::vector<bool>(2, false));
+    field<QCheckBox>("StartCheck")->click();
+    field<QCheckBox>("StopCheck")->click();
+    EXPECT_EQ(enabled(startGroup), std::vector<bool>(2, true));
+    EXPECT_EQ(enabled(stopGroup), std::vector<bool>(4, false));
+    EXPECT_EQ(field<QComboBox>("DurationList")->currentText(), "2 Minutes");
+    EXPECT_EQ(field<QComboBox>("DurationList")->count(), 12);
+    EXPECT_EQ(dialog().windowTitle(), "Schedule");
+}
+
+TEST_F(ScheduleDialogTest, ShowingOffersThreeAndFiveMinutesAheadAndKeepsTickedMoments) {
+    showDialog({}, "Cancel");
+    EXPECT_EQ(shown("StartDate", "StartTime"), at("2026-12-13 10:03:00"));
+    EXPECT_EQ(shown("StopDate", "StopTime"), at("2026-12-13 10:05:00"));
+
+    // Start ticked and set by hand; shown again an hour later: only the stop moves.
+    showDialog(
+        [this] {
+            field<QCheckBox>("StartCheck")->click();
+            field<QTimeEdit>("StartTime")->setTime(QTime(22, 0, 0));
+        },
+        "Cancel");
+    now = at("2026-12-13 11:00:00");
+    showDialog({}, "Cancel");
+    EXPECT_EQ(shown("StartDate", "StartTime"), at("2026-12-13 22:00:00"));
+    EXPECT_EQ(shown("StopDate", "StopTime"), at("2026-12-13 11:05:00"));
+    EXPECT_FALSE(schedule->isRunning()); // Cancel starts nothing
+}
+
+TEST_F(ScheduleDialogTest, SetStopTimeAddsTheChosenLengthToTheStartPastMidnight) {
+    showDialog(
+        [this] {
+            field<QTimeEdit>("StartTime")->setTime(QTime(22, 0, 0));
+            field<QCheckBox>("StopCheck")->click();
+            field<QComboBox>("DurationList")->setCurrentText("4 Hours");
+            field<QPushButton>("SetStopTime")->click();
+        },
+        "Cancel");
+    EXPECT_EQ(shown("StopDate", "StopTime"), at("2026-12-14 02:00:00"));
+}
+
+TEST_F(ScheduleDialogTest, OkRunsTheTimerAndAnyCloseDecidesTheShownFlag) {
+    showDialog({}, "OK"); // nothing ticked
+    EXPECT_FALSE(schedule->isRunning());
+    EXPECT_FALSE(schedule->scheduleShown());
+
+    showDialog([this] { field<QCheckBox>("StartCheck")->click(); }, "OK");
+    EXPECT_TRUE(schedule->isRunning());
+    EXPECT_TRUE(schedule->scheduleShown());
+
+    // Escape and Cancel leave the timer and the edits as they are.
+    showDialog([this] { field<QCheckBox>("StopCheck")->click(); }, "Escape");
+    EXPECT_TRUE(schedule->isRunning());
+    EXPECT_TRUE(schedule->scheduleShown());
+    EXPECT_TRUE(dialog().moments().stopOn);
+
+    // The schedule ends by a Stop; the flag holds until the dialog closes again.
+    userStop("user stop");
+    EXPECT_FALSE(schedule->isRunning());
+    EXPECT_TRUE(schedule->scheduleShown());
+    showDialog({}, "Cancel");
+    EXPECT_FALSE(schedule->scheduleShown());
+
+    // OK with both boxes unticked stops a running timer.
+    showDialog({}, "OK");
+    EXPECT_TRUE(schedule->isRunning());
+    showDialog(
+        [this] {
+            field<QCheckBox>("StartCheck")->click();
+            field<QCheckBox>("StopCheck")->click();
+        },
+        "OK");
+    EXPECT_FALSE(schedule->isRunning());
+    EXPECT_FALSE(schedule->scheduleShown());
+}
+
+TEST_F(ScheduleDialogTest, TimerPerformsTheScheduleAndAStopByHandEndsIt) {
+    // Start at 10:03, stop at 10:05.
+    showDialog(
+        [this] {
+            field<QCheckBox>("StartCheck")->click();
+            field<QCheckBox>("StopCheck")->click();
+        },
+        "OK");
+    ASSERT_TRUE(schedule->isRunning());
+    now = at("2026-12-13 10:03:01");
+    QTRY_COMPARE(performed, std::vector<std::string>{"record"});
+    EXPECT_FALSE(dialog().moments().startOn);
+    EXPECT_TRUE(schedule->isRunning());
+
+    // Stopped by hand before the stop moment: the timer is off and the stop never comes.
+    userStop("user stop");
+    now = at("2026-12-13 10:06:00");
+    QTest::qWait(1200);
+    EXPECT_EQ(performed, (std::vector<std::string>{"record", "user stop"}));
+    EXPECT_FALSE(schedule->isRunning());
+}
+
+TEST_F(ScheduleDialogTest, NothingFiresWhileTheDialogIsOpen) {
+    showDialog([this] { field<QCheckBox>("StartCheck")->click(); }, "OK");
+    now = at("2026-12-13 10:03:01");
+    std::vector<std::string> whileOpen;
+    showDialog(
+        [&] {
+            QTest::qWait(1200); // ticks run while the dialog is up
+            whileOpen = performed;
+        },
+        "Cancel");
+    EXPECT_TRUE(whileOpen.empty());
+    QTRY_COMPARE(performed, std::vector<std::string>{"record"});
+}
+
+} // namespace
