@@ -4,7 +4,7 @@
 // server's sources are left at.
 #include "AudioSettingsPanel.h"
 #include "ConfigError.h"
-#include "EventLoopWait.h"
+#include "GuiWait.h"
 #include "IniFile.h"
 #include "ProgramShell.h"
 #include "RecorderSettings.h"
@@ -35,6 +35,9 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+using GuiWait::modal;
+using GuiWait::when;
 
 QString run(const QString &program, const QStringList &args) {
     QProcess p;

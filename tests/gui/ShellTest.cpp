@@ -1,7 +1,7 @@
 // The main window joined to the rest of the program, driven in-process on the test desktop:
 // the Close dialog by what it writes to config.ini and what the window then does; Exit during a
 // recording by the file it leaves; the tray icon by the pictures it shows while recording.
-#include "EventLoopWait.h"
+#include "GuiWait.h"
 #include "ProgramShell.h"
 #include "RecordingController.h"
 #include "TCloseAskForm.h"
@@ -29,6 +29,9 @@
 #include <set>
 
 namespace {
+
+using GuiWait::modal;
+using GuiWait::when;
 
 QAbstractButton *messageBoxButton(QMessageBox *box, QMessageBox::StandardButton which) {
     return box ? box->button(which) : nullptr;
