@@ -1,0 +1,22 @@
+#include "WatermarkRecording.h"
+
+#include "ComposeWatermark.h"
+#include "ConfigError.h"
+#include "IniFile.h"
+#include "MarkIni.h"
+#include "WatermarkPictures.h"
+
+#include <QSaveFile>
+
+void composeRecordingWatermark(const QString &markIni, const QString &pngPath, QSize canvas) {
+    WatermarkSettings settings;
+    loadMarkIni(IniFile(markIni), settings, installedFontFamilies());
+    const QImage picture =
+        settings.imageOn ? currentWatermarkPicture(settings.imageFile) : QImage();
+    QImage white(canvas.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    white.fill(Qt::white);
+    const QImage png = ComposeWatermark(settings, white, picture, false);
+    QSaveFile file(pngPath);
+    if (!file.open(QIODevice::WriteOnly) || !png.save(&file, "PNG") || !file.commit())
+        throw ConfigError(QStringLiteral("Unable to write to %1").arg(pngPath));
+}
