@@ -1,18 +1,22 @@
 #include "ProgramShell.h"
 
 #include "ConfigError.h"
+#include "ConfigKeys.h"
 #include "ErrorMessage.h"
+#include "MarkIni.h"
 #include "OpenFolder.h"
 #include "RecordingController.h"
 #include "RecordingRecovery.h"
 #include "TCloseAskForm.h"
 #include "TForm1.h"
+#include "TMarkForm.h"
 #include "TOpenFileForm.h"
 #include "TStopRecordForm.h"
 #include "TVideoForm.h"
 #include "TVideoGrabber.h"
 #include "TrayIcon.h"
 #include "UnixSignalWatcher.h"
+#include "WatermarkRecording.h"
 
 #include <QAction>
 #include <QApplication>
@@ -26,6 +30,13 @@ ProgramShell::ProgramShell(TForm1 &form)
     : QObject(&form), m_form(form),
       m_tools(std::make_unique<TVideoForm>(form.videoGrabber(), form.projectDir())),
       m_stopBar(std::make_unique<TStopRecordForm>()) {
+    // A new data folder gets a first Mark.ini in the watermark dialog's designed state, before
+    // the main window reads its watermark flag from it.
+    try {
+        writeFirstMarkIni(form.projectDir().dataFile(SettingsFiles::Mark));
+    } catch (const ConfigError &error) {
+        std::fprintf(stderr, "orvanta-capturo: %s\n", qPrintable(error.message()));
+    }
     // The tray comes first: even when reading the settings fails later on, the program keeps
     // its handle.
     m_tray = new TrayIcon(this);
@@ -40,6 +51,8 @@ ProgramShell::ProgramShell(TForm1 &form)
     actions.trayRecord = m_tray->recordAction();
     actions.trayPause = m_tray->pauseAction();
     actions.trayStop = m_tray->stopAction();
+    actions.mark = c.mark;
+    actions.waterMark = c.waterMark;
     // The settings, hot-key and schedule windows are not part of the program yet: their
     // commands stay disabled rather than being switched on after each recording.
     m_controller = new RecordingController(
@@ -48,6 +61,16 @@ ProgramShell::ProgramShell(TForm1 &form)
     RecordingHooks hooks;
     hooks.showCompletionNotice = [this](const QString &file) { showNotice(file); };
     hooks.openLink = [this](const QString &text) { return m_form.linkOpener().open(text); };
+    hooks.watermarkEnabled = [this] { return m_form.watermarkEnabled(); };
+    hooks.composeWatermark = [this](const QString &png, const QSize &size) {
+        try {
+            composeRecordingWatermark(m_form.projectDir().dataFile(SettingsFiles::Mark), png, size);
+            return true;
+        } catch (const ConfigError &error) {
+            showErrorMessage(m_tools.get(), error.message());
+            return false;
+        }
+    };
     m_controller->setHooks(std::move(hooks));
     m_tools->setCommands(c.record, c.snapshot);
     // Unfinished recordings are noted in the data folder, so the next start finds them.
@@ -97,6 +120,18 @@ void ProgramShell::wireCommands() {
     connect(c.openFolder, &QAction::triggered, m_controller, &RecordingController::OpenFolder);
     connect(&m_form, &TForm1::saveFolderChosen, m_controller,
             &RecordingController::ClearMostRecentFile);
+
+    // The watermark dialog, created anew at each opening; the controller disables both
+    // commands while a recording runs.
+    for (QAction *mark : {c.mark, c.waterMark}) {
+        mark->setEnabled(true);
+        connect(mark, &QAction::triggered, this, [this] {
+            TMarkForm dialog(
+                m_form.projectDir().dataFile(SettingsFiles::Mark),
+                [this](bool on) { m_form.setWatermarkEnabled(on); }, &m_form);
+            dialog.exec();
+        });
+    }
 
     connect(m_tray->showWindowAction(), &QAction::triggered, this, [this] {
         m_form.showWindow();

@@ -13,6 +13,9 @@ bool PreparedOverlay::prepare(const ImageOverlaySettings &s, QString *error) {
             *error = QStringLiteral("cannot read the overlay picture %1").arg(s.file);
         return false;
     }
+    // A picture with an alpha channel says itself what shows; the transparent colour is for
+    // pictures without one (white text in a watermark must not vanish).
+    const bool ownAlpha = img.hasAlphaChannel();
     img = img.convertToFormat(QImage::Format_ARGB32);
     const int w = s.width > 0 ? s.width : img.width();
     const int h = s.height > 0 ? s.height : img.height();
@@ -25,7 +28,7 @@ bool PreparedOverlay::prepare(const ImageOverlaySettings &s, QString *error) {
     // 0x00BBGGRR -> the RGB that QImage stores
     const uint32_t key = ((s.transparentColor & 0xFF) << 16) | (s.transparentColor & 0xFF00) |
                          ((s.transparentColor >> 16) & 0xFF);
-    const bool keyed = s.useTransparentColor || s.transparent;
+    const bool keyed = (s.useTransparentColor || s.transparent) && !(ownAlpha && s.alphaBlend);
     const uint32_t global = 255 - uint32_t(std::clamp(s.alphaBlendValue, 0, 255));
     m_px.resize(size_t(m_w) * m_h);
     for (int y = 0; y < m_h; ++y) {
