@@ -4,6 +4,7 @@
 #include "WatermarkLayer.h"
 
 #include <QFont>
+#include <QFontMetrics>
 #include <QPainter>
 #include <algorithm>
 #include <optional>
@@ -25,11 +26,14 @@ QImage textCanvas(QSize size, QRgb fill) {
     return image;
 }
 
-void drawText(QImage &on, const QFont &font, const QColor &colour, int flags, const QString &text) {
+// Draws the text laid out in `layout` onto `on`, which shows the layout from `origin` on.
+void drawText(QImage &on, QPoint origin, const QRect &layout, const QFont &font,
+              const QColor &colour, int flags, const QString &text) {
     QPainter p(&on);
+    p.translate(-origin);
     p.setFont(font);
     p.setPen(colour);
-    p.drawText(on.rect(), flags, text);
+    p.drawText(layout, flags, text);
 }
 
 // The bounding box of the mask's pixels that are not black; the single pixel at (0, 0) when
@@ -137,11 +141,22 @@ WatermarkContent composeTextLayer(const WatermarkSettings &s, int fontSize, QSiz
                       : s.alignment == 3 ? Qt::AlignRight
                                          : Qt::AlignLeft;
     const int flags = align | Qt::AlignTop | Qt::TextWordWrap;
-    const QSize size(std::max(1, canvas.width()), std::max(1, canvas.height()));
-    QImage colour = textCanvas(size, 0xFFFFFFFFu);
-    QImage mask = textCanvas(size, 0xFF000000u);
-    drawText(colour, font, s.textColor, flags, text);
-    drawText(mask, font, Qt::white, flags, text);
+    // The layout rectangle is the whole canvas, but only the part where the text can leave ink
+    // is drawn: the text's bounding rectangle with a margin for glyphs reaching beyond it
+    // (italics, underline). An integer shift of the painter leaves every pixel as it was.
+    const QRect layout(0, 0, std::max(1, canvas.width()), std::max(1, canvas.height()));
+    const QImage device = textCanvas(QSize(1, 1), 0); // the canvases' 96 dots per inch
+    const QFontMetrics metrics(font, &device);
+    const int margin = metrics.height() + 8;
+    QRect area = metrics.boundingRect(layout, flags, text)
+                     .adjusted(-margin, -margin, margin, margin)
+                     .intersected(layout);
+    if (area.isEmpty())
+        area = QRect(0, 0, 1, 1);
+    QImage colour = textCanvas(area.size(), 0xFFFFFFFFu);
+    QImage mask = textCanvas(area.size(), 0xFF000000u);
+    drawText(colour, area.topLeft(), layout, font, s.textColor, flags, text);
+    drawText(mask, area.topLeft(), layout, font, Qt::white, flags, text);
 
     const QRect box = maskBox(mask);
     WatermarkContent layer;
@@ -198,15 +213,21 @@ QImage ComposeWatermark(const WatermarkSettings &s, const QImage &background, co
                         bool preview, const QColor &viewBackground) {
     const int W = background.width(), H = background.height();
     const WatermarkNumbers n = readWatermarkNumbers(s);
-    QImage canvas = background.convertToFormat(QImage::Format_ARGB32);
-    if (canvas.isNull())
-        return canvas;
+    if (background.isNull())
+        return QImage();
     // The preview's canvas is the opaque sample picture; the recording's is fully transparent.
+    // One pass from the 32-bit picture into the canvas (a full-screen canvas is 8 MB).
+    const QImage source =
+        background.format() == QImage::Format_RGB32 || background.format() == QImage::Format_ARGB32
+            ? background
+            : background.convertToFormat(QImage::Format_ARGB32);
+    QImage canvas(W, H, QImage::Format_ARGB32);
     const QRgb alpha = preview ? 0xFF000000u : 0;
     for (int y = 0; y < H; ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(y));
         auto *row = reinterpret_cast<QRgb *>(canvas.scanLine(y));
         for (int x = 0; x < W; ++x)
-            row[x] = (row[x] & 0xFFFFFF) | alpha;
+            row[x] = (in[x] & 0xFFFFFF) | alpha;
     }
     const WatermarkContent content = composeWatermarkContent(s, picture, canvas.size());
     if (content.image.isNull())

@@ -11,6 +11,8 @@ QRgb compositePixel(QRgb source, int opacity, QRgb destination) {
         return source | 0xFF000000u;
     if (a == 0 && d != 0)
         return destination;
+    if (d == 0) // n = 255 a: the source's colour at its own alpha
+        return (source & 0xFFFFFFu) | (a << 24);
     // Both alphas in units of 1/255: the result alpha is n / 65025.
     const uint32_t n = a * 255 + (255 - a) * d;
     if (n == 0)

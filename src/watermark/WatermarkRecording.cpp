@@ -17,6 +17,9 @@ void composeRecordingWatermark(const QString &markIni, const QString &pngPath, Q
     white.fill(Qt::white);
     const QImage png = ComposeWatermark(settings, white, picture, false);
     QSaveFile file(pngPath);
-    if (!file.open(QIODevice::WriteOnly) || !png.save(&file, "PNG") || !file.commit())
+    // The fastest zlib level: the file is read once, at the start of the recording, and the
+    // default level takes longer than composing a full-frame watermark.
+    constexpr int kFastPng = 80;
+    if (!file.open(QIODevice::WriteOnly) || !png.save(&file, "PNG", kFastPng) || !file.commit())
         throw ConfigError(QStringLiteral("Unable to write to %1").arg(pngPath));
 }
