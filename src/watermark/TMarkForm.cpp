@@ -16,6 +16,7 @@
 #include <QFontDialog>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QImageReader>
 #include <QLabel>
@@ -24,6 +25,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollArea>
 #include <QSlider>
 #include <QToolButton>
@@ -138,6 +140,8 @@ void TMarkForm::buildPositionGroup(QGroupBox *box) {
         b->setFixedSize(22, 22);
         b->setToolTip(QStringList{"Top left", "Top", "Top right", "Left", "Centre", "Right",
                                   "Bottom left", "Bottom", "Bottom right"}[i]);
+        b->setText(
+            QString(QStringLiteral("\u2196\u2191\u2197\u2190\u2022\u2192\u2199\u2193\u2198")[i]));
         m_cells->addButton(b, i);
         cells->addWidget(b, i / 3, i % 3);
     }
@@ -445,6 +449,7 @@ void TMarkForm::showGroupControls(QGroupBox *box, QCheckBox *tick) {
     for (QWidget *w : box->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
         if (w != tick)
             w->setVisible(tick->isChecked());
+    keepCentred();
 }
 
 void TMarkForm::showGroups() {
@@ -452,6 +457,24 @@ void TMarkForm::showGroups() {
     for (QWidget *w : std::initializer_list<QWidget *>{m_previewBox, m_positionBox, m_imageBox,
                                                        m_textBox, m_frameBox, m_reset})
         w->setVisible(on);
+    keepCentred();
+}
+
+void TMarkForm::keepCentred() {
+    // The dialog changes size as groups show and hide; it stays centred on its screen and
+    // wholly on it.
+    if (!isVisible())
+        return;
+    adjustSize();
+    const QScreen *screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return;
+    const QRect area = screen->availableGeometry();
+    const QSize size = frameGeometry().size();
+    QPoint at = area.center() - QPoint(size.width() / 2, size.height() / 2);
+    at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - size.width())));
+    at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - size.height())));
+    move(at);
 }
 
 WatermarkSettings TMarkForm::settings() const {
@@ -586,6 +609,7 @@ void TMarkForm::RefreshPreview() {
 
 void TMarkForm::showEvent(QShowEvent *event) {
     QDialog::showEvent(event);
+    keepCentred();
     RefreshPreview();
 }
 

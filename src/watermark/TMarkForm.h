@@ -72,6 +72,7 @@ private:
     void chooseFont();
     void choosePicture();
     void showGroups();
+    void keepCentred();
     void showGroupControls(QGroupBox *box, QCheckBox *tick);
     void showError(const QString &message);
     void Button1Click();
