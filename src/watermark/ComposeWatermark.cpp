@@ -19,7 +19,7 @@ int integerOf(const QString &text) {
 }
 
 QImage textCanvas(QSize size, QRgb fill) {
-    QImage image(size, QImage::Format_RGB32);
+    QImage image = newWatermarkImage(size, QImage::Format_RGB32);
     image.setDotsPerMeterX(kDotsPerMeter96);
     image.setDotsPerMeterY(kDotsPerMeter96);
     image.fill(fill);
@@ -57,8 +57,8 @@ QRect maskBox(const QImage &mask) {
 
 WatermarkLayer frameLayer(QSize content, int border, const WatermarkSettings &s) {
     WatermarkLayer frame;
-    frame.image = QImage(content.width() + 2 * border + 10, content.height() + 2 * border + 10,
-                         QImage::Format_ARGB32);
+    frame.image = newWatermarkImage(
+        QSize(content.width() + 2 * border + 10, content.height() + 2 * border + 10));
     frame.image.fill(s.borderColor.rgb() | 0xFF000000u);
     const int inside = frameOutlineInside(border);
     const QRect inner = frame.image.rect().adjusted(inside, inside, -inside, -inside);
@@ -120,8 +120,11 @@ int frameOutlineInside(int borderSize) {
 
 WatermarkNumbers readWatermarkNumbers(const WatermarkSettings &s) {
     WatermarkNumbers n;
-    n.xStep = integerOf(s.xStep);
-    n.yStep = integerOf(s.yStep);
+    // Steps are taken as typed; beyond a million pixels the watermark is off any canvas, and
+    // the position arithmetic must not overflow.
+    constexpr int kFarthest = 1000000;
+    n.xStep = std::clamp(integerOf(s.xStep), -kFarthest, kFarthest);
+    n.yStep = std::clamp(integerOf(s.yStep), -kFarthest, kFarthest);
     n.fontSize = integerOf(s.fontSize);
     n.borderSize = integerOf(s.borderSize);
     return n;
@@ -160,7 +163,7 @@ WatermarkContent composeTextLayer(const WatermarkSettings &s, int fontSize, QSiz
 
     const QRect box = maskBox(mask);
     WatermarkContent layer;
-    layer.image = QImage(box.size(), QImage::Format_ARGB32);
+    layer.image = newWatermarkImage(box.size());
     for (int y = 0; y < box.height(); ++y) {
         const auto *c = reinterpret_cast<const QRgb *>(colour.constScanLine(box.top() + y));
         const auto *m = reinterpret_cast<const QRgb *>(mask.constScanLine(box.top() + y));
@@ -221,7 +224,7 @@ QImage ComposeWatermark(const WatermarkSettings &s, const QImage &background, co
         background.format() == QImage::Format_RGB32 || background.format() == QImage::Format_ARGB32
             ? background
             : background.convertToFormat(QImage::Format_ARGB32);
-    QImage canvas(W, H, QImage::Format_ARGB32);
+    QImage canvas = newWatermarkImage(QSize(W, H));
     const QRgb alpha = preview ? 0xFF000000u : 0;
     for (int y = 0; y < H; ++y) {
         const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(y));
@@ -242,8 +245,14 @@ QImage ComposeWatermark(const WatermarkSettings &s, const QImage &background, co
             return canvas;
         }
         // Every layer merged over the view's background: the picture covers them all.
-        const QRect all = canvas.rect().united(QRect(at, content.image.size()));
-        QImage merged(all.size(), QImage::Format_ARGB32);
+        // A watermark far off the picture grows it only so far: beyond that lies nothing but
+        // the view's background.
+        constexpr int kGrowth = 2048;
+        const QRect all =
+            canvas.rect()
+                .united(QRect(at, content.image.size()))
+                .intersected(canvas.rect().adjusted(-kGrowth, -kGrowth, kGrowth, kGrowth));
+        QImage merged = newWatermarkImage(all.size());
         merged.fill(viewBackground.rgb() | 0xFF000000u);
         compositeInto(merged, canvas, -all.topLeft(), 255);
         compositeInto(merged, content.image, at - all.topLeft(), content.opacity);

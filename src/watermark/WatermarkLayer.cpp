@@ -1,7 +1,23 @@
 #include "WatermarkLayer.h"
 
+#include "ConfigError.h"
+
 #include <algorithm>
 #include <cstdint>
+
+QImage newWatermarkImage(QSize size, QImage::Format format) {
+    // Beyond 64 M pixels (256 MB) a watermark is a mistake, not a picture to draw.
+    constexpr qint64 kMostPixels = qint64(1) << 26;
+    QImage image;
+    if (size.width() > 0 && size.height() > 0 &&
+        qint64(size.width()) * size.height() <= kMostPixels)
+        image = QImage(size, format);
+    if (image.isNull())
+        throw ConfigError(QStringLiteral("The watermark is too large: %1 x %2 pixels")
+                              .arg(size.width())
+                              .arg(size.height()));
+    return image;
+}
 
 QRgb compositePixel(QRgb source, int opacity, QRgb destination) {
     const uint32_t a = uint32_t(std::min(qAlpha(source), std::clamp(opacity, 0, 255)));
@@ -48,7 +64,7 @@ void compositeInto(QImage &target, const QImage &source, QPoint at, int opacity)
 WatermarkLayer mergeLayers(const WatermarkLayer &lower, const WatermarkLayer &upper) {
     const QRect u = lower.rect().united(upper.rect());
     WatermarkLayer merged;
-    merged.image = QImage(u.size(), QImage::Format_ARGB32);
+    merged.image = newWatermarkImage(u.size());
     merged.image.fill(0);
     merged.x = u.x();
     merged.y = u.y();
@@ -69,7 +85,7 @@ QImage resampleBilinear(const QImage &picture, int width, int height) {
         const int64_t v = ((int64_t(2 * t + 1) * s << 16) / (2 * d)) - 32768;
         return std::clamp<int64_t>(v, 0, int64_t(s - 1) << 16);
     };
-    QImage out(width, height, QImage::Format_ARGB32);
+    QImage out = newWatermarkImage(QSize(width, height));
     for (int y = 0; y < height; ++y) {
         const int64_t fy = place(y, sh, height);
         const int y0 = int(fy >> 16), y1 = std::min(y0 + 1, sh - 1);

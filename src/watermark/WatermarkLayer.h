@@ -14,6 +14,10 @@ struct WatermarkLayer {
     QRect rect() const { return QRect(x, y, image.width(), image.height()); }
 };
 
+// A new picture of `size`; throws ConfigError when it cannot be had (too large for memory or
+// for the toolkit's limits), so a far-off step or a huge picture is an error, not a crash.
+QImage newWatermarkImage(QSize size, QImage::Format format = QImage::Format_ARGB32);
+
 // A percentage 0..100 as a layer opacity, truncated (100 -> 255, 50 -> 127).
 inline int layerOpacity(int percent) {
     return percent * 255 / 100;

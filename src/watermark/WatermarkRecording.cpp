@@ -4,6 +4,7 @@
 #include "ConfigError.h"
 #include "IniFile.h"
 #include "MarkIni.h"
+#include "WatermarkLayer.h"
 #include "WatermarkPictures.h"
 
 #include <QSaveFile>
@@ -13,7 +14,7 @@ void composeRecordingWatermark(const QString &markIni, const QString &pngPath, Q
     loadMarkIni(IniFile(markIni), settings, installedFontFamilies());
     const QImage picture =
         settings.imageOn ? currentWatermarkPicture(settings.imageFile) : QImage();
-    QImage white(canvas.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    QImage white = newWatermarkImage(canvas.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
     white.fill(Qt::white);
     const QImage png = ComposeWatermark(settings, white, picture, false);
     QSaveFile file(pngPath);

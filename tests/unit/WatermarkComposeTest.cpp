@@ -410,6 +410,26 @@ TEST(WatermarkCompose, AStepThatIsNotAnIntegerIsAConversionError) {
     }
 }
 
+TEST(WatermarkCompose, FarOffStepsAndHugeSizesAreBoundedOrAnError) {
+    const QImage grey = filled(QSize(40, 30), qRgb(100, 100, 100));
+    WatermarkSettings s = imageOnly(0, -2000000000, 0);
+    // the preview grows toward a far-off watermark only so far
+    const QImage far = ComposeWatermark(s, grey, logoPicture(), true);
+    EXPECT_EQ(far.size(), QSize(40 + 2048, 50));
+    s.xStep = QStringLiteral("2147483647");
+    EXPECT_EQ(alphaBox(ComposeWatermark(s, whiteCanvas(40, 30), logoPicture(), false)), QRect());
+    // a picture that would not fit in memory at its size is an error
+    s = imageOnly(0, 0, 0);
+    s.imageSize = 300;
+    const QImage big(QSize(4000, 6000), QImage::Format_ARGB32);
+    try {
+        ComposeWatermark(s, grey, big, true);
+        ADD_FAILURE() << "no error";
+    } catch (const ConfigError &e) {
+        EXPECT_EQ(e.message(), "The watermark is too large: 12000 x 18000 pixels");
+    }
+}
+
 TEST(WatermarkCompose, BuiltInPictures) {
     const QImage logo = logoPicture();
     EXPECT_EQ(logo.size(), QSize(330, 50));
