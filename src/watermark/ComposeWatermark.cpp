@@ -212,26 +212,13 @@ WatermarkContent composeWatermarkContent(const WatermarkSettings &s, const QImag
     return {content.image, content.opacity};
 }
 
-QImage ComposeWatermark(const WatermarkSettings &s, const QImage &background, const QImage &picture,
-                        bool preview, const QColor &viewBackground) {
-    const int W = background.width(), H = background.height();
+namespace {
+// Steps 2 to 9 on a canvas made ready (the sample picture opaque, or the recording's
+// transparent one).
+QImage composeOnto(QImage canvas, const WatermarkSettings &s, const QImage &picture, bool preview,
+                   const QColor &viewBackground) {
+    const int W = canvas.width(), H = canvas.height();
     const WatermarkNumbers n = readWatermarkNumbers(s);
-    if (background.isNull())
-        return QImage();
-    // The preview's canvas is the opaque sample picture; the recording's is fully transparent.
-    // One pass from the 32-bit picture into the canvas (a full-screen canvas is 8 MB).
-    const QImage source =
-        background.format() == QImage::Format_RGB32 || background.format() == QImage::Format_ARGB32
-            ? background
-            : background.convertToFormat(QImage::Format_ARGB32);
-    QImage canvas = newWatermarkImage(QSize(W, H));
-    const QRgb alpha = preview ? 0xFF000000u : 0;
-    for (int y = 0; y < H; ++y) {
-        const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(y));
-        auto *row = reinterpret_cast<QRgb *>(canvas.scanLine(y));
-        for (int x = 0; x < W; ++x)
-            row[x] = (in[x] & 0xFFFFFF) | alpha;
-    }
     const WatermarkContent content = composeWatermarkContent(s, picture, canvas.size());
     if (content.image.isNull())
         return canvas;
@@ -266,4 +253,35 @@ QImage ComposeWatermark(const WatermarkSettings &s, const QImage &background, co
         for (int y = tileStart(at.y(), h); y < H; y += h)
             compositeInto(canvas, content.image, QPoint(x, y), opacity);
     return canvas;
+}
+} // namespace
+
+QImage ComposeWatermark(const WatermarkSettings &s, const QImage &background, const QImage &picture,
+                        bool preview, const QColor &viewBackground) {
+    if (background.isNull())
+        return QImage();
+    readWatermarkNumbers(s); // a value that is not an integer ends it before anything is made
+    // The preview's canvas is the opaque sample picture; the recording's is fully transparent.
+    // One pass from the 32-bit picture into the canvas (a full-screen canvas is 8 MB).
+    const QImage source =
+        background.format() == QImage::Format_RGB32 || background.format() == QImage::Format_ARGB32
+            ? background
+            : background.convertToFormat(QImage::Format_ARGB32);
+    const int W = source.width(), H = source.height();
+    QImage canvas = newWatermarkImage(QSize(W, H));
+    const QRgb alpha = preview ? 0xFF000000u : 0;
+    for (int y = 0; y < H; ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(source.constScanLine(y));
+        auto *row = reinterpret_cast<QRgb *>(canvas.scanLine(y));
+        for (int x = 0; x < W; ++x)
+            row[x] = (in[x] & 0xFFFFFF) | alpha;
+    }
+    return composeOnto(std::move(canvas), s, picture, preview, viewBackground);
+}
+
+QImage composeRecordingPicture(const WatermarkSettings &s, QSize size, const QImage &picture) {
+    readWatermarkNumbers(s);
+    QImage canvas = newWatermarkImage(size.expandedTo(QSize(1, 1)));
+    canvas.fill(0x00FFFFFFu); // white, fully transparent
+    return composeOnto(std::move(canvas), s, picture, false, QColor());
 }

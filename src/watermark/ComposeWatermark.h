@@ -56,3 +56,7 @@ WatermarkContent composeWatermarkContent(const WatermarkSettings &settings, cons
 QImage ComposeWatermark(const WatermarkSettings &settings, const QImage &background,
                         const QImage &picture, bool preview,
                         const QColor &viewBackground = QColor(240, 240, 240));
+// The recording's picture for a canvas of `size`: ComposeWatermark with the preview flag clear
+// over a white background of that size, without making the white picture first.
+QImage composeRecordingPicture(const WatermarkSettings &settings, QSize size,
+                               const QImage &picture);

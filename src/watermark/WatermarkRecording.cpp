@@ -4,8 +4,8 @@
 #include "ConfigError.h"
 #include "IniFile.h"
 #include "MarkIni.h"
-#include "WatermarkLayer.h"
 #include "WatermarkPictures.h"
+#include "WatermarkPng.h"
 
 #include <QSaveFile>
 
@@ -14,13 +14,8 @@ void composeRecordingWatermark(const QString &markIni, const QString &pngPath, Q
     loadMarkIni(IniFile(markIni), settings, installedFontFamilies());
     const QImage picture =
         settings.imageOn ? currentWatermarkPicture(settings.imageFile) : QImage();
-    QImage white = newWatermarkImage(canvas.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
-    white.fill(Qt::white);
-    const QImage png = ComposeWatermark(settings, white, picture, false);
+    const QImage png = composeRecordingPicture(settings, canvas, picture);
     QSaveFile file(pngPath);
-    // The fastest zlib level: the file is read once, at the start of the recording, and the
-    // default level takes longer than composing a full-frame watermark.
-    constexpr int kFastPng = 80;
-    if (!file.open(QIODevice::WriteOnly) || !png.save(&file, "PNG", kFastPng) || !file.commit())
+    if (!file.open(QIODevice::WriteOnly) || !writeWatermarkPng(png, file) || !file.commit())
         throw ConfigError(QStringLiteral("Unable to write to %1").arg(pngPath));
 }

@@ -4,6 +4,9 @@
 #include "ConfigError.h"
 #include "WatermarkLayer.h"
 #include "WatermarkPictures.h"
+#include "WatermarkPng.h"
+
+#include <QBuffer>
 
 #include <gtest/gtest.h>
 
@@ -166,6 +169,13 @@ TEST(WatermarkCompose, PictureInEachCellWithPositiveAndNegativeSteps) {
             }
         }
     }
+}
+
+TEST(WatermarkCompose, CellsAreMeasuredFromTheCanvasNotTheRecordedFrame) {
+    // a 643 x 483 capture rectangle records 640 x 480: cell 8 with steps 0 ends 3 pixels beyond
+    const QImage picture = filled(QSize(4, 2), qRgba(0, 200, 0, 255));
+    const QImage out = ComposeWatermark(imageOnly(8, 0, 0), whiteCanvas(643, 483), picture, false);
+    EXPECT_EQ(alphaBox(out), QRect(QPoint(639, 481), QPoint(642, 482)));
 }
 
 TEST(WatermarkCompose, TilingStartsOneTileOutsideAndShiftsWithTheSteps) {
@@ -428,6 +438,24 @@ TEST(WatermarkCompose, FarOffStepsAndHugeSizesAreBoundedOrAnError) {
     } catch (const ConfigError &e) {
         EXPECT_EQ(e.message(), "The watermark is too large: 12000 x 18000 pixels");
     }
+}
+
+TEST(WatermarkCompose, TheRecordingsPictureAndItsPngFile) {
+    WatermarkSettings s = imageOnly(4, 3, -2);
+    s.single = false;
+    s.imageOpacity = 50;
+    s.frameOn = true;
+    s.borderSize = QStringLiteral("1");
+    const QImage viaWhite = ComposeWatermark(s, whiteCanvas(643, 483), logoPicture(), false);
+    const QImage direct = composeRecordingPicture(s, QSize(643, 483), logoPicture());
+    EXPECT_EQ(direct, viaWhite);
+    QBuffer file;
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(writeWatermarkPng(direct, file));
+    QImage back;
+    ASSERT_TRUE(back.loadFromData(file.data(), "PNG"));
+    EXPECT_TRUE(back.hasAlphaChannel());
+    EXPECT_EQ(back.convertToFormat(QImage::Format_ARGB32), direct);
 }
 
 TEST(WatermarkCompose, BuiltInPictures) {
