@@ -16,11 +16,18 @@
 //   av_offset_ms=<largest flash-to-burst offset in the last 10 s, worst run>
 //   av_drift_ms=<how far the sound moved between the first and the last 10 s, worst run>
 //   av_worst_ms=<largest offset anywhere, worst run> ffmpeg_av_offset_ms=<the same for ffmpeg>
+// With --watermark MARK.INI the watermark of that settings file is composed for the recorded
+// size as Record composes it (compose_ms), and every engine run is followed by one with the
+// watermark laid over every frame; the last line adds
+//   watermark_cpu_per_s=<median> watermark_cpu_ratio=<with/without> watermark_skipped=<worst>
 #include "AvSyncBeacon.h"
 #include "CompressorTable.h"
 #include "EncoderSettings.h"
+#include "WatermarkRecording.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
 #include <QStringList>
 
 #include <algorithm>
@@ -142,7 +149,8 @@ void keepWorst(audiotest::SyncFigures &worst, const audiotest::SyncFigures &f) {
 } // namespace
 
 int main(int argc, char **argv) {
-    QCoreApplication app(argc, argv);
+    // A GUI application: composing a watermark draws its text with the toolkit's fonts.
+    QGuiApplication app(argc, argv);
     const QStringList a = app.arguments();
     auto opt = [&](const char *name, const QString &def) {
         const int i = a.indexOf(QLatin1String(name));
@@ -164,12 +172,30 @@ int main(int argc, char **argv) {
     const char *display = std::getenv("DISPLAY");
     if (!display || W <= 0 || H <= 0 || fps <= 0 || seconds <= 0) {
         std::fprintf(stderr, "usage: capturo-bench --seconds S --size WxH --fps N [--codec NAME] "
-                             "[--audio] [--vs-ffmpeg] [--runs R]  (on an X display)\n");
+                             "[--audio] [--vs-ffmpeg] [--runs R] [--watermark MARK.INI]  "
+                             "(on an X display)\n");
         return 2;
     }
     setenv("CAPTURO_PROFILE", "1", 1); // the recording tool then says why frames were skipped
     const fs::path dir = fs::temp_directory_path() / ("capturo-bench-" + std::to_string(getpid()));
     fs::create_directories(dir);
+    const QString markIni = opt("--watermark", QString());
+    const std::string watermarkPng = (dir / "imagetmp.png").string();
+    double composeMs = 0;
+    if (!markIni.isEmpty()) {
+        QElapsedTimer t;
+        t.start();
+        try {
+            composeRecordingWatermark(markIni, QString::fromStdString(watermarkPng), QSize(W, H));
+        } catch (const std::exception &e) {
+            std::fprintf(stderr, "watermark: %s\n", e.what());
+            return 1;
+        }
+        composeMs = double(t.nsecsElapsed()) / 1e6;
+        std::printf("watermark composed in %.1f ms\n", composeMs);
+    }
+    std::vector<double> marked;
+    long long worstMarkedSkipped = 0;
 
     const pid_t window =
         startProcess({CAPTURO_PATTERN_WINDOW, "0", "0", std::to_string(W), std::to_string(H),
@@ -233,6 +259,25 @@ int main(int argc, char **argv) {
             keepWorst(oursSync, f);
         }
         fs::remove(out);
+        if (!markIni.isEmpty()) {
+            std::vector<std::string> withMark = args;
+            withMark.insert(withMark.end(), {"--overlay", watermarkPng});
+            const Run wr = runAndMeasure(withMark, (dir / "watermark.log").string());
+            if (wr.code != 0) {
+                std::fprintf(stderr, "watermark run failed (%d), see %s\n", wr.code,
+                             (dir / "watermark.log").c_str());
+                kill(window, SIGTERM);
+                return 1;
+            }
+            marked.push_back(wr.cpu / seconds);
+            worstMarkedSkipped = std::max(worstMarkedSkipped, wr.skipped);
+            std::printf("run %d engine+watermark: cpu_per_s=%.3f skipped=%lld written=%lld\n", i,
+                        wr.cpu / seconds, wr.skipped, wr.written);
+            if (wr.skipped > 0)
+                std::printf("  %s", wr.profile.c_str());
+            std::fflush(stdout);
+            fs::remove(out);
+        }
         if (vsFfmpeg) {
             const std::string fout = (dir / ("ffmpeg" + std::to_string(i) + ext)).string();
             std::vector<std::string> f = {"ffmpeg",
@@ -295,6 +340,15 @@ int main(int argc, char **argv) {
     fs::remove_all(dir);
 
     const double m = median(ours), fm = median(theirs);
+    if (!markIni.isEmpty()) {
+        const double wm = median(marked);
+        char text[256];
+        std::snprintf(text, sizeof text,
+                      " compose_ms=%.1f watermark_cpu_per_s=%.3f watermark_cpu_ratio=%.3f "
+                      "watermark_skipped=%lld",
+                      composeMs, wm, m > 0 ? wm / m : 0.0, worstMarkedSkipped);
+        soundFigures += text;
+    }
     std::printf("cpu_per_s=%.3f ffmpeg_cpu_per_s=%.3f cpu_ratio=%.3f skipped=%lld "
                 "peak_rss_mb=%.1f%s\n",
                 m, fm, fm > 0 ? m / fm : 0.0, worstSkipped, worstRss / 1024.0,

@@ -9,6 +9,7 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libpulse-dev
+  zlib1g-dev
   libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-randr0-dev libxcb-record0-dev libxcb-xtest0-dev
   libxcb-xkb-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -2,8 +2,10 @@
 
 #include "AudioSettingsPanel.h"
 #include "ConfigError.h"
+#include "ConfigKeys.h"
 #include "ErrorMessage.h"
 #include "KeyboardHook.h"
+#include "MarkIni.h"
 #include "OpenFolder.h"
 #include "RecorderSettings.h"
 #include "RecordingController.h"
@@ -11,6 +13,7 @@
 #include "ScheduleTimer.h"
 #include "TCloseAskForm.h"
 #include "TForm1.h"
+#include "TMarkForm.h"
 #include "TOpenFileForm.h"
 #include "TSettingForm.h"
 #include "TStopRecordForm.h"
@@ -19,6 +22,7 @@
 #include "TrayIcon.h"
 #include "UnixSignalWatcher.h"
 #include "VideoSettingsPanel.h"
+#include "WatermarkRecording.h"
 
 #include <QAction>
 #include <QApplication>
@@ -32,6 +36,13 @@ ProgramShell::ProgramShell(TForm1 &form)
     : QObject(&form), m_form(form),
       m_tools(std::make_unique<TVideoForm>(form.videoGrabber(), form.projectDir())),
       m_stopBar(std::make_unique<TStopRecordForm>()) {
+    // A new data folder gets a first Mark.ini in the watermark dialog's designed state, before
+    // the main window reads its watermark flag from it.
+    try {
+        writeFirstMarkIni(form.projectDir().dataFile(SettingsFiles::Mark));
+    } catch (const ConfigError &error) {
+        std::fprintf(stderr, "orvanta-capturo: %s\n", qPrintable(error.message()));
+    }
     // The tray comes first: even when reading the settings fails later on, the program keeps
     // its handle.
     m_tray = new TrayIcon(this);
@@ -52,6 +63,8 @@ ProgramShell::ProgramShell(TForm1 &form)
     actions.trayStop = m_tray->stopAction();
     actions.options = c.options;
     actions.config = c.config;
+    actions.mark = c.mark;
+    actions.waterMark = c.waterMark;
     m_controller = new RecordingController(
         actions, form.videoGrabber(), form.projectDir(), *m_tools, *m_stopBar,
         [this] { m_form.showWindow(); }, this);
@@ -64,6 +77,16 @@ ProgramShell::ProgramShell(TForm1 &form)
     hooks.showCompletionNotice = [this](const QString &file) { showNotice(file); };
     hooks.openLink = [this](const QString &text) { return m_form.linkOpener().open(text); };
     hooks.stopScheduleTick = [this] { m_form.schedule().StopTimer(); };
+    hooks.watermarkEnabled = [this] { return m_form.watermarkEnabled(); };
+    hooks.composeWatermark = [this](const QString &png, const QSize &size) {
+        try {
+            composeRecordingWatermark(m_form.projectDir().dataFile(SettingsFiles::Mark), png, size);
+            return true;
+        } catch (const ConfigError &error) {
+            showErrorMessage(m_tools.get(), error.message());
+            return false;
+        }
+    };
     m_controller->setHooks(std::move(hooks));
     m_tools->setCommands(c.record, c.snapshot);
     // Unfinished recordings are noted in the data folder, so the next start finds them.
@@ -117,6 +140,18 @@ void ProgramShell::wireCommands() {
     connect(c.openFolder, &QAction::triggered, m_controller, &RecordingController::OpenFolder);
     connect(&m_form, &TForm1::saveFolderChosen, m_controller,
             &RecordingController::ClearMostRecentFile);
+
+    // The watermark dialog, created anew at each opening; the controller disables both
+    // commands while a recording runs.
+    for (QAction *mark : {c.mark, c.waterMark}) {
+        mark->setEnabled(true);
+        connect(mark, &QAction::triggered, this, [this] {
+            TMarkForm dialog(
+                m_form.projectDir().dataFile(SettingsFiles::Mark),
+                [this](bool on) { m_form.setWatermarkEnabled(on); }, &m_form);
+            dialog.exec();
+        });
+    }
 
     connect(m_tray->showWindowAction(), &QAction::triggered, this, [this] {
         m_form.showWindow();

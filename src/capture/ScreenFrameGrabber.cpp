@@ -53,6 +53,7 @@ struct ScreenFrameGrabber::Impl {
     bool stretched = false;
     SwsContext *sws = nullptr;
     bool warnedGrab = false;
+    bool renewed = false;
 
     ~Impl() {
         if (sws)
@@ -301,7 +302,8 @@ bool ScreenFrameGrabber::Impl::grabInto(uint8_t *frame) {
         const int inStride[1] = {int(sstride)};
         uint8_t *out[1] = {frame};
         const int outStride[1] = {int(stride)};
-        sws_scale(sws, in, inStride, 0, type.source.height, out, outStride);
+        if (ok) // a failed copy leaves the frame before as it was
+            sws_scale(sws, in, inStride, 0, type.source.height, out, outStride);
     } else {
         const ScreenRect vis = intersect(block, desk);
         if (vis.empty()) {
@@ -310,16 +312,16 @@ bool ScreenFrameGrabber::Impl::grabInto(uint8_t *frame) {
             // whole rows: straight into the frame, black above and below
             const size_t top = size_t(vis.y - block.y) * stride;
             const size_t rows = size_t(vis.height) * stride;
-            if (top)
-                std::memset(frame, 0, top);
-            if (top + rows < type.imageSize)
-                std::memset(frame + top + rows, 0, type.imageSize - top - rows);
             ok = getImage(vis, frame + top);
+            if (ok && top)
+                std::memset(frame, 0, top);
+            if (ok && top + rows < type.imageSize)
+                std::memset(frame + top + rows, 0, type.imageSize - top - rows);
         } else {
             uint8_t *buf = scratch();
             ok = getImage(vis, buf);
-            std::memset(frame, 0, type.imageSize);
             if (ok) {
+                std::memset(frame, 0, type.imageSize);
                 const size_t vstride = size_t(vis.width) * 4;
                 for (int r = 0; r < vis.height; ++r)
                     std::memcpy(frame + size_t(vis.y - block.y + r) * stride +
@@ -378,10 +380,15 @@ uint8_t *ScreenFrameGrabber::grab() {
     if (!d->negotiated || !isOpen())
         return nullptr;
     uint8_t *frame = d->image();
+    d->renewed = false;
     if (xcb_connection_has_error(d->c))
         return frame; // no new pixels; the stream goes on
-    d->grabInto(frame);
+    d->renewed = d->grabInto(frame);
     return frame;
+}
+
+bool ScreenFrameGrabber::lastGrabRenewed() const {
+    return d->renewed;
 }
 
 bool ScreenFrameGrabber::FillScreenFrame(uint8_t *buffer, size_t length) {

@@ -57,6 +57,9 @@ public:
     // The same frame without the final copy: the pixels stay in the grabber's own image (the
     // shared-memory segment) and are valid, and may be modified, until the next grab.
     uint8_t *grab();
+    // Whether the last grab() put new pixels into the image; false when the image still holds
+    // the frame before (the X connection is lost, or the copy failed), as it was left.
+    bool lastGrabRenewed() const;
     const ScreenMediaType &mediaType() const;
 
 private:

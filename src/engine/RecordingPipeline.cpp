@@ -41,12 +41,15 @@ bool RecordingPipeline::start(Config config, QString &error) {
     for (const auto &o : m_cfg.overlays) {
         if (!o.enabled)
             continue;
+        // A recording that was meant to carry an overlay (the watermark) does not start
+        // without it.
         PreparedOverlay p;
         QString why;
-        if (p.prepare(o, &why))
-            m_overlays.push_back(std::move(p));
-        else
-            std::fprintf(stderr, "capturo engine: %s\n", qPrintable(why));
+        if (!p.prepare(o, &why)) {
+            error = why;
+            return false;
+        }
+        m_overlays.push_back(std::move(p));
     }
     const FrameGrid grid = FrameGrid::forRate(m_cfg.frameRate);
     MediaWriter::Config &w = m_cfg.writer;
@@ -204,8 +207,11 @@ void RecordingPipeline::streamLoop(std::stop_token st) {
             continue;
         }
         const int64_t t0 = RecordingClock::steadyNowUs();
-        for (const PreparedOverlay &o : m_overlays)
-            o.blend(px, m_type.width, m_type.height, m_type.stride);
+        // A frame the grabber could not renew still holds the last picture with its overlays:
+        // blending them again would darken a semi-transparent watermark frame after frame.
+        if (m_grabber->lastGrabRenewed())
+            for (const PreparedOverlay &o : m_overlays)
+                o.blend(px, m_type.width, m_type.height, m_type.stride);
         m_conv.convert(px, m_type.stride, f);
         m_convertUs += RecordingClock::steadyNowUs() - t0;
         f->pts = pts;

@@ -171,7 +171,8 @@ void RecordingController::Record() {
     m_recordingFile = name.path;
 
     // 5. Engine set-up.
-    setupEngine();
+    if (!setupEngine())
+        return;
 
     // 6. Start. Our own windows must be off the screen before the first frame is grabbed.
     const bool toolsWereShown = m_tools.isVisible();
@@ -189,7 +190,7 @@ void RecordingController::Record() {
     setEnabled(m_a.stop, true);
     setEnabled(m_a.fileRecord, false);
     setEnabled(m_a.fileStop, true);
-    for (QAction *a : {m_a.config, m_a.hotKey, m_a.schedule})
+    for (QAction *a : {m_a.config, m_a.hotKey, m_a.schedule, m_a.mark, m_a.waterMark})
         setEnabled(a, false);
     m_recent.SetMostRecentFile(m_recordingFile);
     m_tools.BeginRecording();
@@ -212,7 +213,7 @@ void RecordingController::Record() {
     emit recordingStarted(m_recordingFile);
 }
 
-void RecordingController::setupEngine() {
+bool RecordingController::setupEngine() {
     m_tools.ApplyCaptureToEngine();
     m_engine.SetRecordingCanPause(true);
     m_engine.SetCompressionMode(cm_CompressOnTheFly);
@@ -224,26 +225,27 @@ void RecordingController::setupEngine() {
     m_engine.SetImageOverlayEnabled(false);
     if (m_hooks.watermarkEnabled && m_hooks.watermarkEnabled() && m_hooks.composeWatermark) {
         const QString png = m_dirs.dataFile(SettingsFiles::WatermarkImage);
-        if (m_hooks.composeWatermark(png, m_tools.CaptureRect().size())) {
-            m_engine.SetImageOverlaySelector(1);
-            m_engine.SetImageOverlay_UseTransparentColor(true);
-            m_engine.SetImageOverlay_Transparent(true);
-            m_engine.SetImageOverlay_AlphaBlendValue(0);
-            m_engine.SetImageOverlay_TransparentColorValue(0xFFFFFF);
-            m_engine.SetImageOverlay_AlphaBlend(true);
-            m_engine.SetImageOverlayFromImageFile(png);
-            m_engine.SetImageOverlay_LeftLocation(0);
-            m_engine.SetImageOverlay_TopLocation(0);
-            m_engine.SetImageOverlay_Width(-1);
-            m_engine.SetImageOverlay_Height(-1);
-            m_engine.SetImageOverlayEnabled(true);
-        }
+        if (!m_hooks.composeWatermark(png, m_tools.CaptureRect().size()))
+            return false;
+        m_engine.SetImageOverlaySelector(1);
+        m_engine.SetImageOverlay_UseTransparentColor(true);
+        m_engine.SetImageOverlay_Transparent(true);
+        m_engine.SetImageOverlay_AlphaBlendValue(0);
+        m_engine.SetImageOverlay_TransparentColorValue(0xFFFFFF);
+        m_engine.SetImageOverlay_AlphaBlend(true);
+        m_engine.SetImageOverlayFromImageFile(png);
+        m_engine.SetImageOverlay_LeftLocation(0);
+        m_engine.SetImageOverlay_TopLocation(0);
+        m_engine.SetImageOverlay_Width(-1);
+        m_engine.SetImageOverlay_Height(-1);
+        m_engine.SetImageOverlayEnabled(true);
     }
     m_engine.SetHoldRecording(false);
     m_engine.SetScreenRecordingWithCursor(
         m_hooks.captureCursor
             ? m_hooks.captureCursor()
             : readConfigFlag(ConfigKeys::CaptureCursor.section, ConfigKeys::CaptureCursor.key));
+    return true;
 }
 
 void RecordingController::PauseResume() {
@@ -292,7 +294,7 @@ void RecordingController::Stop() {
     setEnabled(m_a.pause, false);
     setEnabled(m_a.stop, false);
     for (QAction *a : {m_a.snapshot, m_a.record, m_a.options, m_a.fileRecord, m_a.config,
-                       m_a.hotKey, m_a.schedule})
+                       m_a.hotKey, m_a.schedule, m_a.mark, m_a.waterMark})
         setEnabled(a, true);
     setEnabled(m_a.fileStop, false);
     emit settingsLocked(false);

@@ -37,6 +37,8 @@ struct RecordingActions {
     QAction *schedule = nullptr;     // toolbar "Schedule"
     QAction *hotKeyMenu = nullptr;   // "Hot Key..." menu item
     QAction *scheduleMenu = nullptr; // "Schedule..." menu item
+    QAction *mark = nullptr;         // toolbar "Mark"
+    QAction *waterMark = nullptr;    // "Water Mark..." menu item
     QAction *trayRecord = nullptr;
     QAction *trayPause = nullptr;
     QAction *trayStop = nullptr;
@@ -50,6 +52,8 @@ struct RecordingHooks {
     std::function<bool()> playSound;        // default: config.ini PlaySound
     std::function<bool()> watermarkEnabled; // default false
     // Draws the watermark for a capture of `size` into the PNG at `path`; true when written.
+    // False ends Record before the recording starts (the hook has told the user why): a
+    // recording never starts without the watermark it was meant to carry.
     std::function<bool(const QString &path, const QSize &size)> composeWatermark;
     std::function<bool()> showSaveMessage; // default: config.ini ShowSaveMessage
     std::function<void(const QString &file)> showCompletionNotice; // default: nothing
@@ -109,7 +113,7 @@ signals:
     void recordingStopped(const QString &file);
 
 private:
-    void setupEngine();
+    bool setupEngine();
     void clockTick();
     void publish();
     void setCaption(QAction *a, const QString &text);

@@ -103,11 +103,11 @@ TEST(EngineRules, BoundedRingNeverGrows) {
     EXPECT_TRUE(r.empty());
 }
 
-TEST(EngineRules, OverlayKeysWhiteBlendsAlphaAndClipsAtTheFrame) {
+TEST(EngineRules, OverlayBlendsAlphaKeysWhiteOnlyWithoutAlphaAndClipsAtTheFrame) {
     QTemporaryDir dir;
     QImage img(4, 1, QImage::Format_ARGB32);
     img.setPixel(0, 0, qRgba(255, 0, 0, 255));     // opaque red
-    img.setPixel(1, 0, qRgba(255, 255, 255, 255)); // white: the transparent colour
+    img.setPixel(1, 0, qRgba(255, 255, 255, 255)); // opaque white
     img.setPixel(2, 0, qRgba(0, 0, 255, 128));     // half blue
     img.setPixel(3, 0, qRgba(0, 255, 0, 0));       // transparent
     const QString file = dir.filePath(QStringLiteral("o.png"));
@@ -120,15 +120,27 @@ TEST(EngineRules, OverlayKeysWhiteBlendsAlphaAndClipsAtTheFrame) {
     PreparedOverlay o;
     ASSERT_TRUE(o.prepare(s));
     uint8_t frame[4 * 4]; // 4 x 1 BGR0, grey 100; the overlay's last column falls outside
-    for (uint8_t &b : frame)
-        b = 100;
-    o.blend(frame, 4, 1, 16);
+    const auto blendOnGrey = [&] {
+        for (uint8_t &b : frame)
+            b = 100;
+        o.blend(frame, 4, 1, 16);
+    };
+    blendOnGrey();
     const uint8_t *p = frame;
     EXPECT_EQ(p[0], 100);                                    // left of the overlay
     EXPECT_TRUE(p[4] == 0 && p[5] == 0 && p[6] == 255);      // red
-    EXPECT_TRUE(p[8] == 100 && p[9] == 100 && p[10] == 100); // white let through
+    EXPECT_TRUE(p[8] == 255 && p[9] == 255 && p[10] == 255); // white: the alpha says it shows
     EXPECT_NEAR(p[12], 128 + 100 * 127 / 255, 2);            // blue half over grey
     EXPECT_NEAR(p[14], 100 * 127 / 255, 2);
+    // a picture without alpha: white is the transparent colour
+    const QString opaque = dir.filePath(QStringLiteral("o.bmp"));
+    ASSERT_TRUE(img.convertToFormat(QImage::Format_RGB32).save(opaque));
+    s.file = opaque;
+    ASSERT_TRUE(o.prepare(s));
+    blendOnGrey();
+    EXPECT_TRUE(p[4] == 0 && p[5] == 0 && p[6] == 255);
+    EXPECT_TRUE(p[8] == 100 && p[9] == 100 && p[10] == 100); // white let through
+    s.file = file;
     s.alphaBlendValue = 255; // fully transparent picture
     ASSERT_TRUE(o.prepare(s));
     EXPECT_TRUE(o.empty());
