@@ -11,10 +11,12 @@ PACKAGES=(
   libpulse-dev
   libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-randr0-dev libxcb-record0-dev libxcb-xtest0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # fuzz targets (libFuzzer)
+  clang
   # run
   qt6-qpa-plugins fonts-dejavu-core xdg-utils
   # test desktop
-  xvfb x11-utils xdotool openbox trayer pulseaudio pulseaudio-utils dbus python3 ffmpeg procps
+  xvfb x11-utils x11-xserver-utils xdotool openbox trayer pulseaudio pulseaudio-utils dbus python3 ffmpeg procps
 )
 
 missing=()

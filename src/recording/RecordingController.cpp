@@ -193,6 +193,7 @@ void RecordingController::Record() {
         setEnabled(a, false);
     m_recent.SetMostRecentFile(m_recordingFile);
     m_tools.BeginRecording();
+    m_dialogs.keepOutside(m_tools.geometry());
     m_stopBar.ShowUnder(m_tools.geometry());
     setEnabled(m_a.trayRecord, false);
     setEnabled(m_a.trayPause, true);
@@ -274,6 +275,7 @@ void RecordingController::Stop() {
     if (m_hooks.stopScheduleTick)
         m_hooks.stopScheduleTick();
     m_clock.stop();
+    m_dialogs.release();
     m_tools.EndRecording();
     m_stopBar.HideBar();
     // A bar hidden in its paused look would come back pressed with "Resume" at the next Record.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DialogPlacer.h"
 #include "MostRecentFile.h"
 #include "RecordingStatus.h"
 
@@ -127,6 +128,7 @@ private:
     RecordingHooks m_hooks;
     MostRecentFile m_recent;
     SnapshotTaker *m_snapshots;
+    DialogPlacer m_dialogs; // keeps dialogs out of the area while recording
     TCountDownForm *m_countdown = nullptr;
     QTimer m_clock;
     QElapsedTimer m_steady;

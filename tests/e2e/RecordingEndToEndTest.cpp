@@ -6,6 +6,7 @@
 #include "RecordingVideoProbe.h"
 #include "TRedForm.h"
 
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
@@ -40,6 +41,23 @@ int framesWithForeignPixels(const QString &file, RecordingVideoInfo &info) {
     info = probeRecording(file, [&](const QImage &img) {
         for (int y = 4; y < img.height() - 4; y += 12)
             for (int x = 4; x < img.width() - 4; x += 12)
+                if (!nearBackdrop(img.pixel(x, y))) {
+                    ++bad;
+                    return;
+                }
+    });
+    return bad;
+}
+
+// Frames in which the backdrop, up to its very edges, shows anything else. For a recording of
+// the whole screen: the backdrop is its top left part.
+int framesWithForeignPixelsOnBackdrop(const QString &file, RecordingVideoInfo &info) {
+    int bad = 0;
+    info = probeRecording(file, [&](const QImage &img) {
+        const int right = std::min(img.width(), BackdropRect.width());
+        const int bottom = std::min(img.height(), BackdropRect.height());
+        for (int y = 0; y < bottom; y += (y < 8 || y > bottom - 8) ? 1 : 12)
+            for (int x = 0; x < right; x += 6)
                 if (!nearBackdrop(img.pixel(x, y))) {
                     ++bad;
                     return;
@@ -290,6 +308,48 @@ TEST_F(RecordingEndToEnd, StopWhilePausedLeavesTheBarReadyForTheNextRecording) {
     EXPECT_TRUE(barButton("PauseButton")->text().startsWith("Pause"));
     EXPECT_EQ(h->pause.text(), "Pause");
     h->stop.trigger();
+}
+
+TEST_F(RecordingEndToEnd, FullScreenShowsNoneOfOurWindowsAndNoneLeavesTheScreen) {
+    ASSERT_TRUE(h->tools->FitTo("Full Screen"));
+    ASSERT_EQ(h->tools->CaptureRect(), QRect(0, 0, 1920, 1080));
+    h->record.trigger();
+    ASSERT_TRUE(h->controller->isRecordingInProgress()) << boxes.texts.join("|").toStdString();
+    const QString file = h->controller->recordingFile();
+    // No room outside the area: the bar is not shown; the tray and the hot keys remain.
+    pump(1500);
+    EXPECT_FALSE(h->stopBar->isVisible());
+    h->stop.trigger();
+    RecordingVideoInfo info;
+    EXPECT_EQ(framesWithForeignPixelsOnBackdrop(file, info), 0) << "of " << info.frames;
+    EXPECT_EQ(info.width, 1920);
+    EXPECT_EQ(info.height, 1080);
+}
+
+TEST_F(RecordingEndToEnd, DialogsDuringARecordingStayOutOfTheArea) {
+    h->record.trigger();
+    ASSERT_TRUE(h->controller->isRecordingInProgress()) << boxes.texts.join("|").toStdString();
+    const QString file = h->controller->recordingFile();
+    const QRect area = xGeometry(h->tools->redFrame()->winId());
+    // A dialog the program would centre on the area.
+    QDialog dialog;
+    dialog.setFixedSize(400, 150);
+    dialog.move(area.center() - QPoint(200, 75));
+    dialog.show();
+    ASSERT_TRUE(waitFor([&] { return !xFrameGeometry(dialog.winId()).isEmpty(); }));
+    pump(800);
+    const QRect placed = xFrameGeometry(dialog.winId());
+    EXPECT_FALSE(placed.intersects(area)) << placed.x() << "," << placed.y();
+    EXPECT_TRUE(QRect(0, 0, 1920, 1080).contains(placed)) << placed.x() << "," << placed.y();
+    pump(700);
+    dialog.hide();
+    h->stop.trigger();
+    RecordingVideoInfo info;
+    EXPECT_EQ(framesWithForeignPixels(file, info), 0) << "of " << info.frames;
+    // After the recording dialogs go where they like again.
+    dialog.move(area.center() - QPoint(200, 75));
+    dialog.show();
+    EXPECT_TRUE(waitFor([&] { return xFrameGeometry(dialog.winId()).intersects(area); }));
 }
 
 } // namespace

@@ -139,6 +139,9 @@ TEST_F(RecordingCommands, StopBarSitsUnderTheAreaWithItsCaptionsAndClock) {
     bar.ShowUnder(QRect(0, 604, 646, 486));
     EXPECT_TRUE(waitFor([&] { return xGeometry(bar.winId()) == QRect(0, 572, 646, 32); }));
     bar.HideBar();
+    // Full Screen: no room for it outside the area, so it is not shown at all.
+    EXPECT_FALSE(bar.ShowUnder(QRect(-3, -3, 1926, 1086)));
+    EXPECT_FALSE(bar.isVisible());
 }
 
 } // namespace
