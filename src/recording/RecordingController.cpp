@@ -2,6 +2,7 @@
 
 #include "ConfigError.h"
 #include "ConfigKeys.h"
+#include "FileCreationCheck.h"
 #include "FreeFileName.h"
 #include "OpenFolder.h"
 #include "RecordingRules.h"
@@ -14,12 +15,16 @@
 #include "TVideoGrabber.h"
 
 #include <QAction>
+#include <QDir>
 #include <QMessageBox>
 
 namespace {
 const QString Caption = QStringLiteral("Orvanta Capturo");
 const QString CantRecord =
     QStringLiteral("Can't Recording Video File\n\nPlease use other Compressor on Output Settings.");
+const QString CantWriteFolder =
+    QStringLiteral("Can't write the recording into the save folder\n\n%1\n\n%2\n\nPlease choose "
+                   "another save folder.");
 } // namespace
 
 RecordingController::RecordingController(const RecordingActions &actions, TVideoGrabber &engine,
@@ -167,6 +172,15 @@ void RecordingController::Record() {
     const QString extension = format == 0 ? QStringLiteral(".avi") : QStringLiteral(".wmv");
     const FreeFileName name =
         findFreeFileName(m_dirs.saveDir(), QStringLiteral("Videoclip"), extension, m_clipCounter);
+    // A folder that cannot take the file is named with the system's reason; the compressor
+    // message would send the user to the wrong setting. A refused start keeps the clip number.
+    if (const QString problem = fileCreationProblem(name.path); !problem.isEmpty()) {
+        QMessageBox::critical(
+            m_tools.isVisible() ? &m_tools : nullptr, Caption,
+            CantWriteFolder.arg(QDir::toNativeSeparators(m_dirs.saveDir()), problem));
+        return;
+    }
+    const int counterBefore = m_clipCounter;
     m_clipCounter = name.counter;
     m_recordingFile = name.path;
 
@@ -179,6 +193,7 @@ void RecordingController::Record() {
     if (!m_engine.StartRecording()) {
         if (toolsWereShown)
             m_tools.show();
+        m_clipCounter = counterBefore;
         QMessageBox::critical(toolsWereShown ? &m_tools : nullptr, Caption, CantRecord);
         return;
     }
@@ -298,13 +313,15 @@ void RecordingController::Stop() {
         setEnabled(a, true);
     setEnabled(m_a.fileStop, false);
     emit settingsLocked(false);
-    m_engine.StopRecording();
+    // A file whose end could not be written is not "Save Completed": the engine's error
+    // message tells what happened to it.
+    const bool saved = m_engine.StopRecording();
     const QString file = m_recordingFile;
     const bool notice =
         m_hooks.showSaveMessage
             ? m_hooks.showSaveMessage()
             : readConfigFlag(ConfigKeys::ShowSaveMessage.section, ConfigKeys::ShowSaveMessage.key);
-    if (notice && m_hooks.showCompletionNotice)
+    if (saved && notice && m_hooks.showCompletionNotice)
         m_hooks.showCompletionNotice(file);
     m_recordingFile.clear();
     m_tools.ApplyShape();

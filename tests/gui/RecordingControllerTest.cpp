@@ -20,10 +20,8 @@ protected:
             waitFor([&] { return xGeometry(h.tools->winId()) == QRect(637, 297, 646, 486); }));
     }
     // The recording can only be refused where nothing can be written.
-    void makeStartFail() {
-        h.dirs.configIni().writeString("Other", "VideoDir", "/proc/");
-        h.engine.SetVideoCompressor(-1);
-    }
+    // A compressor that cannot record (none chosen).
+    void makeStartFail() { h.engine.SetVideoCompressor(-1); }
     std::vector<std::pair<QAction *, bool>> idleStates() {
         return {{&h.record, true},   {&h.fileRecord, true}, {&h.snapshot, true},
                 {&h.options, true},  {&h.config, true},     {&h.hotKey, true},
