@@ -17,6 +17,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <csignal>
@@ -177,9 +178,16 @@ void ProgramShell::hideInTray() {
 void ProgramShell::endOnSignal(int signalNumber) {
     std::fprintf(stderr, "orvanta-capturo: signal %d, ending%s\n", signalNumber,
                  m_controller->isRecordingInProgress() ? " after finishing the recording" : "");
+    // A countdown ends without starting the recording; open dialogs are closed unanswered.
+    m_controller->CancelStart();
     if (m_controller->isRecordingInProgress())
         m_controller->Stop();
-    QCoreApplication::exit(0);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible())
+            dialog->reject();
+    // Queued: before the main loop runs (during start-up) a direct exit would be lost.
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void ProgramShell::showNotice(const QString &file) {

@@ -143,6 +143,7 @@ void RecordingController::Record() {
     if (m_starting || isRecordingInProgress())
         return;
     m_starting = true;
+    m_startCancelled = false;
     const struct Guard {
         bool &flag;
         ~Guard() { flag = false; }
@@ -158,7 +159,7 @@ void RecordingController::Record() {
         countdown->hide();
         ScreenSettle::waitUntilOffScreen(countdown);
         delete countdown;
-        if (result == TCountDownForm::ResultNo)
+        if (result == TCountDownForm::ResultNo || m_startCancelled)
             return;
     }
     // 2-4. Save folder and file name.
@@ -190,6 +191,12 @@ void RecordingController::Record() {
     // 6. Start. Our own windows must be off the screen before the first frame is grabbed.
     const bool toolsWereShown = m_tools.isVisible();
     m_tools.HideForRecording();
+    // Hiding the window handles events: the program may have been told to end meanwhile.
+    if (m_startCancelled) {
+        if (toolsWereShown)
+            m_tools.show();
+        return;
+    }
     if (!m_engine.StartRecording()) {
         if (toolsWereShown)
             m_tools.show();
@@ -226,6 +233,14 @@ void RecordingController::Record() {
     publish();
     emit settingsLocked(true);
     emit recordingStarted(m_recordingFile);
+}
+
+void RecordingController::CancelStart() {
+    if (!m_starting)
+        return;
+    m_startCancelled = true;
+    if (m_countdown)
+        m_countdown->Cancel();
 }
 
 void RecordingController::setupEngine() {

@@ -94,6 +94,9 @@ public:
     SnapshotTaker &snapshots() const { return *m_snapshots; }
     // The countdown window while it is up (the Stop hot key cancels it), else null.
     TCountDownForm *countdown() const { return m_countdown; }
+    // The program is ending: a Record on its way (countdown up, or between the countdown and
+    // the engine's start) gives up without starting the engine.
+    void CancelStart();
 
     // The clock: text for the stop bar, application title and tray icon index.
     QString clockText() const { return m_status.clockText(); }
@@ -138,4 +141,5 @@ private:
     int m_trayIcon = 4;
     int m_clipCounter = 1;
     bool m_starting = false;
+    bool m_startCancelled = false;
 };
