@@ -23,6 +23,7 @@ extern "C" {
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -212,4 +213,37 @@ TEST(EngineRules, FfmpegLogStaysOffStderrUnlessADeveloperAsks) {
     const std::string errorsOnly = ffmpegLineOnStderr("error", file);
     EXPECT_EQ(errorsOnly.find("clipping"), std::string::npos) << errorsOnly;
     EXPECT_NE(errorsOnly.find("a decoder error"), std::string::npos) << errorsOnly;
+}
+
+TEST(EngineRules, AResumeIsSeenWholeByOtherThreads) {
+    // Pause k lies at k * 2^24 us and lasts 1 us, so every reading names its own state: paused
+    // at pause k a far moment reads t_k - (k - 1); running after k resumes it reads Far - k. A
+    // reader between the two halves of a resume would read t_k - k, which is neither.
+    constexpr int64_t Step = int64_t(1) << 24, Far = int64_t(1) << 50;
+    constexpr int64_t Cycles = 3'000'000;
+    RecordingClock clock;
+    clock.start(0);
+    std::atomic<bool> reading{false}, done{false};
+    std::atomic<int64_t> bad{0}, badValue{0};
+    std::thread reader([&] {
+        reading = true;
+        while (!done.load(std::memory_order_relaxed)) {
+            const int64_t v = clock.mediaTimeUs(Far);
+            const int64_t k = (v + Step / 2) / Step;
+            if (v < Far / 2 && v != k * Step - (k - 1)) {
+                ++bad;
+                badValue = v;
+            }
+        }
+    });
+    while (!reading)
+        std::this_thread::yield();
+    for (int64_t k = 1; k <= Cycles; ++k) {
+        clock.pause(k * Step);
+        clock.resume(k * Step + 1);
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(bad.load(), 0) << "e.g. " << badValue.load();
+    EXPECT_EQ(clock.mediaTimeUs(Far), Far - Cycles);
 }
