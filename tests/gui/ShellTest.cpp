@@ -180,6 +180,9 @@ TEST_F(ShellTest, ExitWhileRecordingAsksThenFinishesTheFile) {
                           ++questions;
                           EXPECT_EQ(modal<QMessageBox>()->text(),
                                     "Recording video now.\n\nDo you want to Stop it?");
+                          // Asked outside the recorded area, so it is not in the video.
+                          EXPECT_FALSE(modal<QMessageBox>()->frameGeometry().intersects(
+                              shell->recordTools().geometry()));
                           messageBoxButton(modal<QMessageBox>(), QMessageBox::Cancel)->click();
                       });
                  shell->tray().exitAction()->trigger();
