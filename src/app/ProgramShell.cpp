@@ -67,6 +67,7 @@ ProgramShell::ProgramShell(TForm1 &form)
     connect(m_signals, &UnixSignalWatcher::signalReceived, this, &ProgramShell::endOnSignal);
     // A session manager that ends the session: the recording is finished first.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] {
+        m_controller->CancelStart();
         if (m_controller->isRecordingInProgress())
             m_controller->Stop();
     });

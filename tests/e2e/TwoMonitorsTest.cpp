@@ -80,7 +80,10 @@ TEST(TwoMonitors, AreasOnEachMonitorRecordAndSnapTheirOwnContent) {
         const QString jpeg = h.controller->TakeSnapshot();
         const QImage snap(jpeg);
         ASSERT_FALSE(snap.isNull()) << jpeg.toStdString();
-        EXPECT_TRUE(near(snap.pixel(320, 240), m.colour)) << "snapshot at " << capture.x();
+        EXPECT_TRUE(near(snap.pixel(320, 240), m.colour))
+            << "snapshot at " << capture.x() << "; the windows are at "
+            << xGeometry(windows[0]->winId()).x() << " and " << xGeometry(windows[1]->winId()).x()
+            << ", the capture at " << h.tools->CaptureRect().x();
 
         h.record.trigger();
         ASSERT_TRUE(h.controller->isRecordingInProgress()) << boxes.texts.join("|").toStdString();
