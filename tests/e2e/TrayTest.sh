@@ -230,7 +230,8 @@ sigterm_in_countdown)
     done
     open_tray_menu 1 || fail "no tray menu in recorder mode"
     click_menu_from_top 1
-    sleep 0.8
+    wait_until 5 sh -c "xdotool search --all --onlyvisible --pid $pid --name '^Countdown\$' | grep -q ." \
+        || fail "no countdown after Record"
     kill -TERM "$pid"
     wait_until 20 sh -c "! kill -0 $pid" || fail "SIGTERM during the countdown did not end the program"
     wait "$pid"; rc=$?; pid=
