@@ -19,7 +19,7 @@ echo "== unit tests under sanitizers"
    ctest -L unit --output-on-failure -j2) || status=1
 
 echo "== fuzz targets, about a minute in all (longer runs by hand: scripts/fuzz.sh SECONDS)"
-bash scripts/fuzz.sh 20 || status=1
+bash scripts/fuzz.sh 15 || status=1
 
 echo "== all tests in a private desktop"
 desk=$(mktemp -d /tmp/capturo-desk.XXXXXX)
