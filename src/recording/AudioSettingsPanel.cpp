@@ -5,45 +5,26 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QSignalBlocker>
 #include <QSlider>
-#include <QToolButton>
-#include <QVBoxLayout>
 #include <algorithm>
 
 AudioSettingsPanel::AudioSettingsPanel(TVideoGrabber &engine, QWidget *parent)
-    : QWidget(parent), m_engine(engine) {
+    : CollapsiblePanel("SpeedButton20", QStringLiteral(" Audio Settings"), "Label13", parent),
+      m_engine(engine) {
     setObjectName(QStringLiteral("AudioSettingsPanel"));
-    auto *outer = new QVBoxLayout(this);
-    m_section = new QToolButton(this);
-    m_section->setObjectName(QStringLiteral("SpeedButton20"));
-    m_section->setText(QStringLiteral(" Audio Settings"));
-    m_section->setCheckable(true);
-    m_section->setChecked(true);
-    m_section->setArrowType(Qt::DownArrow);
-    m_section->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    connect(m_section, &QToolButton::clicked, this, [this](bool down) { setCollapsed(!down); });
-    outer->addWidget(m_section);
     m_record = new QCheckBox(QStringLiteral("Recording Audio"), this);
     m_record->setObjectName(QStringLiteral("CheckBox2"));
     m_record->setChecked(true);
-    outer->addWidget(m_record);
-    m_summary = new QLabel(this);
-    m_summary->setObjectName(QStringLiteral("Label13"));
-    m_summary->hide();
-    m_summary->installEventFilter(this);
-    outer->addWidget(m_summary);
-
-    m_body = new QWidget(this);
-    auto *grid = new QGridLayout(m_body);
+    outerLayout()->insertWidget(1, m_record); // under the section button
+    QWidget *page = body();
+    auto *grid = new QGridLayout(page);
     const auto list = [&](int row, const char *label, const char *name, QComboBox *&combo) {
-        auto *text = new QLabel(QString::fromLatin1(label), m_body);
+        auto *text = new QLabel(QString::fromLatin1(label), page);
         grid->addWidget(text, row, 0);
-        combo = new QComboBox(m_body);
+        combo = new QComboBox(page);
         combo->setObjectName(QString::fromLatin1(name));
         combo->setMinimumContentsLength(28);
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
@@ -53,7 +34,7 @@ AudioSettingsPanel::AudioSettingsPanel(TVideoGrabber &engine, QWidget *parent)
     list(0, "Audio Device:", "cboAudioDevices", m_devices);
     list(1, "Audio Input:", "cboAudioInputs", m_inputs);
     m_formatLabel = list(2, "Audio Format:", "cboAudioFormats", m_formats);
-    m_level = new QSlider(Qt::Vertical, m_body);
+    m_level = new QSlider(Qt::Vertical, page);
     m_level->setObjectName(QStringLiteral("tbrAudioInputLevel"));
     m_level->setRange(0, MaxLevel);
     m_level->setSingleStep(MaxLevel / 100);
@@ -62,11 +43,10 @@ AudioSettingsPanel::AudioSettingsPanel(TVideoGrabber &engine, QWidget *parent)
     m_level->setValue(1);
     m_level->setToolTip(QStringLiteral("Input level"));
     grid->addWidget(m_level, 0, 2, 4, 1, Qt::AlignHCenter);
-    auto *levelLabel = new QLabel(QStringLiteral("Level"), m_body);
+    auto *levelLabel = new QLabel(QStringLiteral("Level"), page);
     grid->addWidget(levelLabel, 4, 2, Qt::AlignHCenter);
     grid->setRowStretch(3, 1);
     grid->setColumnStretch(1, 1);
-    outer->addWidget(m_body);
 
     connect(m_record, &QCheckBox::clicked, this, &AudioSettingsPanel::recordingAudioClicked);
     connect(m_devices, &QComboBox::activated, this,
@@ -206,7 +186,7 @@ void AudioSettingsPanel::setRecordingLock(bool locked) {
 }
 
 void AudioSettingsPanel::movedIntoDialog() {
-    m_section->hide();
+    hideSectionButton();
     m_formatLabel->hide();
 }
 
@@ -214,25 +194,6 @@ QString AudioSettingsPanel::summary() const {
     return audioSettingsSummary(deviceName(), inputName());
 }
 
-void AudioSettingsPanel::setCollapsed(bool collapsed) {
-    m_collapsed = collapsed;
-    m_section->setChecked(!collapsed);
-    m_section->setArrowType(collapsed ? Qt::RightArrow : Qt::DownArrow);
-    m_body->setVisible(!collapsed);
+void AudioSettingsPanel::collapsedChanged(bool collapsed) {
     m_record->setVisible(!collapsed);
-    m_summary->setText(summary());
-    m_summary->setVisible(collapsed);
-}
-
-void AudioSettingsPanel::mouseDoubleClickEvent(QMouseEvent *event) {
-    setCollapsed(!m_collapsed);
-    event->accept();
-}
-
-bool AudioSettingsPanel::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_summary && event->type() == QEvent::MouseButtonDblClick) {
-        setCollapsed(false);
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }

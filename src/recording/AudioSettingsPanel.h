@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QWidget>
+#include "CollapsiblePanel.h"
 
 class QCheckBox;
 class QComboBox;
 class QLabel;
 class QSlider;
-class QToolButton;
 class TVideoGrabber;
 
 // "Audio Settings": whether sound is recorded, from which device and input, in which format,
@@ -16,7 +15,7 @@ class TVideoGrabber;
 // Level and balance are pushed to the sound server only for a device that is there: without
 // one the engine reads them as 0, and that 0 is never taken for the user's setting (it would
 // mute the microphone at the next start).
-class AudioSettingsPanel : public QWidget {
+class AudioSettingsPanel : public CollapsiblePanel {
     Q_OBJECT
 public:
     static constexpr int MaxLevel = 65535;
@@ -59,13 +58,12 @@ public:
     void inputChanged();
     void setRecordingLock(bool locked);
     void movedIntoDialog();
-    bool isCollapsed() const { return m_collapsed; }
-    void setCollapsed(bool collapsed);
-    QString summary() const;
+    // "Record from <device>, <input>".
+    QString summary() const override;
 
 protected:
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
+    // While folded the "Recording Audio" box folds too.
+    void collapsedChanged(bool collapsed) override;
 
 private:
     void recordingAudioClicked();
@@ -74,15 +72,11 @@ private:
 
     TVideoGrabber &m_engine;
     QCheckBox *m_record = nullptr;
-    QWidget *m_body = nullptr;
     QComboBox *m_devices = nullptr;
     QComboBox *m_inputs = nullptr;
     QComboBox *m_formats = nullptr;
     QLabel *m_formatLabel = nullptr;
     QSlider *m_level = nullptr;
-    QToolButton *m_section = nullptr;
-    QLabel *m_summary = nullptr;
     int m_balance = 0;
     bool m_locked = false;
-    bool m_collapsed = false;
 };

@@ -6,48 +6,28 @@
 #include "UpDownButtons.h"
 
 #include <QComboBox>
-#include <QEvent>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
-#include <QToolButton>
-#include <QVBoxLayout>
-#include <QWidget>
 
 VideoSettingsPanel::VideoSettingsPanel(TVideoGrabber &engine, QWidget *parent)
-    : QWidget(parent), m_engine(engine) {
+    : CollapsiblePanel("SpeedButton17", QStringLiteral("Video Settings "), "Label12", parent),
+      m_engine(engine) {
     setObjectName(QStringLiteral("VideoSettingsPanel"));
-    auto *outer = new QVBoxLayout(this);
-    m_section = new QToolButton(this);
-    m_section->setObjectName(QStringLiteral("SpeedButton17"));
-    m_section->setText(QStringLiteral("Video Settings "));
-    m_section->setCheckable(true);
-    m_section->setChecked(true);
-    m_section->setArrowType(Qt::DownArrow);
-    m_section->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    connect(m_section, &QToolButton::clicked, this, [this](bool down) { setCollapsed(!down); });
-    outer->addWidget(m_section);
-    m_summary = new QLabel(this);
-    m_summary->setObjectName(QStringLiteral("Label12"));
-    m_summary->hide();
-    m_summary->installEventFilter(this);
-    outer->addWidget(m_summary);
-
-    m_body = new QWidget(this);
-    auto *grid = new QGridLayout(m_body);
+    QWidget *page = body();
+    auto *grid = new QGridLayout(page);
     int row = 0;
-    grid->addWidget(new QLabel(QStringLiteral("Output Format:"), m_body), row, 0);
-    m_format = new QComboBox(m_body);
+    grid->addWidget(new QLabel(QStringLiteral("Output Format:"), page), row, 0);
+    m_format = new QComboBox(page);
     m_format->setObjectName(QStringLiteral("ComboBox3"));
     m_format->addItems({QStringLiteral("AVI File"), QStringLiteral("WMV File")});
     m_format->setCurrentIndex(0);
     grid->addWidget(m_format, row++, 1, 1, 3);
 
-    grid->addWidget(new QLabel(QStringLiteral("Frame per second (FPS):"), m_body), row, 0);
-    m_fps = new QSlider(Qt::Horizontal, m_body);
+    grid->addWidget(new QLabel(QStringLiteral("Frame per second (FPS):"), page), row, 0);
+    m_fps = new QSlider(Qt::Horizontal, page);
     m_fps->setObjectName(QStringLiteral("TrackBar3"));
     m_fps->setRange(MinFps, MaxFps);
     m_fps->setSingleStep(1);
@@ -55,27 +35,27 @@ VideoSettingsPanel::VideoSettingsPanel(TVideoGrabber &engine, QWidget *parent)
     m_fps->setTickPosition(QSlider::TicksBelow);
     m_fps->setValue(20);
     grid->addWidget(m_fps, row, 1);
-    m_fpsEdit = new QLineEdit(QStringLiteral("20"), m_body);
+    m_fpsEdit = new QLineEdit(QStringLiteral("20"), page);
     m_fpsEdit->setObjectName(QStringLiteral("Edit2"));
     m_fpsEdit->setReadOnly(true);
     m_fpsEdit->setFixedWidth(40);
     grid->addWidget(m_fpsEdit, row, 2);
-    m_upDown = new UpDownButtons(m_fpsEdit, 0, 100, m_body);
+    m_upDown = new UpDownButtons(m_fpsEdit, 0, 100, page);
     m_upDown->setObjectName(QStringLiteral("UpDown1"));
     m_upDown->setPosition(20);
     grid->addWidget(m_upDown, row++, 3);
 
     const auto compressorRow = [&](const char *label, const char *list, const char *button,
                                    const char *hint, QComboBox *&combo) {
-        grid->addWidget(new QLabel(QString::fromLatin1(label), m_body), row, 0);
-        combo = new QComboBox(m_body);
+        grid->addWidget(new QLabel(QString::fromLatin1(label), page), row, 0);
+        combo = new QComboBox(page);
         combo->setObjectName(QString::fromLatin1(list));
         combo->setMinimumContentsLength(24);
         grid->addWidget(combo, row, 1, 1, 2);
-        auto *settings = new QPushButton(QStringLiteral("Settings"), m_body);
+        auto *settings = new QPushButton(QStringLiteral("Settings"), page);
         settings->setObjectName(QString::fromLatin1(button));
         grid->addWidget(settings, row++, 3);
-        auto *hintLabel = new QLabel(QString::fromLatin1(hint), m_body);
+        auto *hintLabel = new QLabel(QString::fromLatin1(hint), page);
         hintLabel->setEnabled(false);
         grid->addWidget(hintLabel, row++, 1, 1, 3);
         return std::pair{settings, hintLabel};
@@ -90,7 +70,6 @@ VideoSettingsPanel::VideoSettingsPanel(TVideoGrabber &engine, QWidget *parent)
     (void)audioHint;
     grid->setRowStretch(row, 1);
     grid->setColumnStretch(1, 1);
-    outer->addWidget(m_body);
 
     connect(m_fps, &QSlider::valueChanged, this, &VideoSettingsPanel::trackBarChanged);
     connect(m_fpsEdit, &QLineEdit::textChanged, this, &VideoSettingsPanel::editChanged);
@@ -192,32 +171,10 @@ void VideoSettingsPanel::showCompressorSettings(bool video) {
 
 void VideoSettingsPanel::setRecordingLock(bool locked) {
     // Everything but the section button.
-    m_body->setEnabled(!locked);
+    body()->setEnabled(!locked);
 }
 
 void VideoSettingsPanel::movedIntoDialog() {
-    m_section->hide();
+    hideSectionButton();
     m_videoHint->hide();
-}
-
-void VideoSettingsPanel::setCollapsed(bool collapsed) {
-    m_collapsed = collapsed;
-    m_section->setChecked(!collapsed);
-    m_section->setArrowType(collapsed ? Qt::RightArrow : Qt::DownArrow);
-    m_body->setVisible(!collapsed);
-    m_summary->setText(summary());
-    m_summary->setVisible(collapsed);
-}
-
-void VideoSettingsPanel::mouseDoubleClickEvent(QMouseEvent *event) {
-    setCollapsed(!m_collapsed);
-    event->accept();
-}
-
-bool VideoSettingsPanel::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == m_summary && event->type() == QEvent::MouseButtonDblClick) {
-        setCollapsed(false);
-        return true;
-    }
-    return QWidget::eventFilter(watched, event);
 }

@@ -1,12 +1,11 @@
 #pragma once
 
-#include <QWidget>
+#include "CollapsiblePanel.h"
 
 class QComboBox;
 class QLabel;
 class QLineEdit;
 class QSlider;
-class QToolButton;
 class TVideoGrabber;
 class UpDownButtons;
 
@@ -14,7 +13,7 @@ class UpDownButtons;
 // Every change reaches the engine at once, so Record finds it set up; only the output format
 // is read by Record itself. Lives in the main window until its first showing, then in the
 // Settings dialog's "Video" page. UI thread only.
-class VideoSettingsPanel : public QWidget {
+class VideoSettingsPanel : public CollapsiblePanel {
     Q_OBJECT
 public:
     // Frame-rate limits of the track bar; everything stored or typed is held to them.
@@ -42,7 +41,7 @@ public:
     QString videoCompressorName() const;
     QString audioCompressorName() const;
     // "Record AVI File with <video>, <audio>" (an empty name where a list has no selection).
-    QString summary() const;
+    QString summary() const override;
 
     // Where the compressors' own settings are kept between runs ("" = not kept).
     void setCompressorSettingsFile(const QString &path) { m_compressorSettingsFile = path; }
@@ -51,12 +50,6 @@ public:
     // The panel has moved into the Settings dialog: its section button and the video hint
     // line are hidden there.
     void movedIntoDialog();
-    bool isCollapsed() const { return m_collapsed; }
-    void setCollapsed(bool collapsed);
-
-protected:
-    void mouseDoubleClickEvent(QMouseEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void trackBarChanged(int position);
@@ -64,7 +57,6 @@ private:
     void showCompressorSettings(bool video);
 
     TVideoGrabber &m_engine;
-    QWidget *m_body = nullptr;
     QComboBox *m_format = nullptr;
     QSlider *m_fps = nullptr;
     QLineEdit *m_fpsEdit = nullptr;
@@ -72,8 +64,5 @@ private:
     QComboBox *m_video = nullptr;
     QComboBox *m_audio = nullptr;
     QLabel *m_videoHint = nullptr;
-    QToolButton *m_section = nullptr;
-    QLabel *m_summary = nullptr;
     QString m_compressorSettingsFile;
-    bool m_collapsed = false;
 };

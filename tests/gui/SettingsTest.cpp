@@ -210,8 +210,10 @@ TEST_F(SettingsTest, AValueThatIsNotAnIntegerStopsTheLoadThere) {
         form->recorderSettings().startUp();
         FAIL() << "no error";
     } catch (const ConfigError &error) {
-        EXPECT_TRUE(error.message().startsWith("'abc' is not a valid integer value"))
-            << error.message().toStdString();
+        const QStringList lines = error.message().split('\n');
+        ASSERT_EQ(lines.size(), 2) << error.message().toStdString();
+        EXPECT_EQ(lines[0], "'abc' is not a valid integer value");
+        EXPECT_EQ(lines[1], "in " + data + "/config.ini, section [Other], key FPS");
     }
     EXPECT_TRUE(form->audioPanel().recordingAudio()) << "what came before the bad key stays";
     // Nothing was loaded in full: leaving writes nothing over the user's file.

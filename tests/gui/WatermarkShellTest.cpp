@@ -1,6 +1,7 @@
 // The watermark in the program: a new data folder gets its first Mark.ini, "Mark" opens the
 // dialog whose OK switches the watermark on, and the next recording carries imagetmp.png
 // while "Mark" and "Water Mark..." wait until it ends.
+#include "GuiWait.h"
 #include "IniFile.h"
 #include "ProgramShell.h"
 #include "RecordingController.h"
@@ -21,25 +22,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 
-namespace {
-// Runs `action` once `ready` holds, polling from the event loop (also inside modal loops).
-void when(std::function<bool()> ready, std::function<void()> action) {
-    auto *timer = new QTimer;
-    auto *elapsed = new QElapsedTimer;
-    elapsed->start();
-    QObject::connect(timer, &QTimer::timeout, [=] {
-        const bool now = ready();
-        if (!now && elapsed->elapsed() < 20000)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        delete elapsed;
-        if (now)
-            action();
-    });
-    timer->start(50);
-}
-} // namespace
+using GuiWait::when;
 
 TEST(WatermarkShell, MarkSwitchesTheWatermarkOnAndTheRecordingCarriesIt) {
     QTemporaryDir home;

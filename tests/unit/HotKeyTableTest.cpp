@@ -127,7 +127,10 @@ TEST_F(HotKeyFile, NonIntegerStopsLoadingWithTheConversionMessage) {
         LoadHotKeyTable(table, IniFile(path()));
         FAIL() << "no error";
     } catch (const ConfigError &e) {
-        EXPECT_EQ(e.message(), "'abc' is not a valid integer value");
+        // The standard message, then where the value stands.
+        EXPECT_EQ(e.message().section('\n', 0, 0), "'abc' is not a valid integer value");
+        EXPECT_TRUE(e.message().section('\n', 1).contains("section ["))
+            << e.message().toStdString();
     }
     EXPECT_EQ(table.keyCodes[0], 'x');
     EXPECT_EQ(table.keyCodes[2], 0); // not reached

@@ -141,7 +141,10 @@ TEST(WatermarkMarkIni, LoadAndSaveStopAtAValueThatIsNotAnInteger) {
         loadMarkIni(f.ini, s, Fonts);
         ADD_FAILURE() << "no error";
     } catch (const ConfigError &e) {
-        EXPECT_EQ(e.message(), "'abc' is not a valid integer value");
+        // The standard message, then where the value stands.
+        EXPECT_EQ(e.message().section('\n', 0, 0), "'abc' is not a valid integer value");
+        EXPECT_TRUE(e.message().section('\n', 1).contains("section ["))
+            << e.message().toStdString();
     }
     EXPECT_EQ(s.position, 4); // read before
     EXPECT_TRUE(s.single);
