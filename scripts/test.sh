@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: the unit tests also under the address
+# Installs what is missing, checks the formatting, builds, and runs every test: the unit tests also under the address
 # and undefined-behaviour sanitizers, a short run of the fuzz targets, then all tests (unit, gui,
 # e2e) in a private virtual desktop that this script starts and stops. Exits non-zero when
 # anything fails.
@@ -9,6 +9,9 @@ root=$(pwd)
 bash scripts/install-deps.sh || exit 1
 
 status=0
+echo "== format (clang-format, the tree's .clang-format)"
+git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror || status=1
+
 echo "== build"
 BUILD_DIR=build bash scripts/build.sh || exit 1
 echo "== build (sanitizers, unit tests)"
