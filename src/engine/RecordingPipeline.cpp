@@ -289,10 +289,11 @@ void RecordingPipeline::streamLoop(std::stop_token st) {
         if (px)
             sendFrame(pts, px, false);
     }
-    // A recording that ends on a still screen still lasts to its last slot.
-    if (m_lastSlotRepeated && !m_failed)
+    // The file lasts to its last slot also when that slot was a repeat of a still screen or
+    // was skipped: the muxer writes the slots between frames only when the next one comes.
+    if (next > 0 && m_lastSentSlot < next - 1 && !m_failed)
         if (uint8_t *px = m_grabber->grab())
-            if (sendFrame(next - 1, px, true))
+            if (sendFrame(next - 1, px, true) && m_lastSlotRepeated)
                 --m_repeated;
 }
 

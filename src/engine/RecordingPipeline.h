@@ -88,7 +88,7 @@ private:
     int64_t m_lastKeySlot = 0; // slot of the last frame made a key frame here (0: the first)
     bool m_repeatedSinceKey = false;
     int m_sentSinceKey = 0;
-    int64_t m_lastSentSlot = 0;
+    int64_t m_lastSentSlot = -1;
     int m_refreshSlots = 1; // a still screen is still written once a second
     bool m_lastSlotRepeated = false;
     int m_slowEncoderMs = 0; // CAPTURO_SLOW_ENCODER_MS: tests of a machine that cannot keep up

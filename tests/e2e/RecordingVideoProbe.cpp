@@ -38,7 +38,8 @@ RecordingVideoInfo probeRecording(const QString &path,
             const int64_t pts = frame->best_effort_timestamp;
             // Frame slots the file leaves empty (a still screen) show the previous picture, as
             // in a player.
-            const AVRational rate = stream->avg_frame_rate;
+            const AVRational rate =
+                stream->avg_frame_rate.num ? stream->avg_frame_rate : stream->r_frame_rate;
             if (pts != AV_NOPTS_VALUE && rate.num > 0) {
                 const int64_t slot = std::llround(pts * av_q2d(stream->time_base) * av_q2d(rate));
                 if (info.frames > 0)

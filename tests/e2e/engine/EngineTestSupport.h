@@ -179,7 +179,10 @@ inline Decoded decode(const std::string &path,
             if (c->codec_type == AVMEDIA_TYPE_VIDEO) {
                 const AVRational tb = fmt->streams[si]->time_base;
                 const int64_t ts = frame->best_effort_timestamp;
-                const AVRational fr = fmt->streams[si]->avg_frame_rate;
+                // ASF gives no average rate; its real base rate is the recording's.
+                const AVRational fr = fmt->streams[si]->avg_frame_rate.num
+                                          ? fmt->streams[si]->avg_frame_rate
+                                          : fmt->streams[si]->r_frame_rate;
                 if (ts != AV_NOPTS_VALUE) {
                     d.lastVideoTime = ts * av_q2d(tb) + (fr.num ? double(fr.den) / fr.num : 0);
                     if (d.firstVideoTime < 0)
