@@ -83,7 +83,12 @@ bool RecordingPipeline::start(Config config, QString &error) {
         return false;
     };
 
-    m_ready = BoundedRing<AVFrame *>(size_t(std::max(2, m_cfg.queueFrames)));
+    // Room for repeats beside the pool's frames: they hold no frame of their own.
+    m_ready = BoundedRing<Queued>(size_t(std::max(2, m_cfg.queueFrames)) * 4);
+    // AVI writes an empty chunk for a slot without a frame, which players show as the frame
+    // before; ASF has only time stamps, so a still screen is written as the frame before again
+    // (encoded from the frame the encoder thread keeps, not grabbed or converted).
+    m_repeatAsFrames = std::string(w.container) != "avi";
     for (int i = 0; i < std::max(2, m_cfg.queueFrames); ++i) {
         AvFramePtr f(av_frame_alloc());
         f->format = m_writer.pixelFormat();
@@ -221,7 +226,7 @@ bool RecordingPipeline::sendFrame(int64_t slot, uint8_t *px, bool wait) {
     m_conv.convert(px, m_type.stride, f);
     m_convertUs += RecordingClock::steadyNowUs() - t0;
     f->pts = slot;
-    m_lastSentSlot = slot;
+    m_lastSentSlot = m_lastQueuedSlot = slot;
     // The encoder places key frames by frames it is given; after repeats it is asked for one
     // where the interval in slots says so. Its own choice is followed by counting.
     f->pict_type = AV_PICTURE_TYPE_NONE;
@@ -236,7 +241,7 @@ bool RecordingPipeline::sendFrame(int64_t slot, uint8_t *px, bool wait) {
     }
     {
         std::lock_guard lk(m_qmx);
-        m_ready.push(f);
+        m_ready.push({f, slot});
     }
     m_qcv.notify_one();
     return true;
@@ -281,6 +286,15 @@ void RecordingPipeline::streamLoop(std::stop_token st) {
             ++m_repeated;
             m_repeatedSinceKey = true;
             m_lastSlotRepeated = true;
+            if (m_repeatAsFrames) {
+                {
+                    // a full queue leaves the slot empty: ASF players hold the picture anyway
+                    std::lock_guard lk(m_qmx);
+                    if (m_ready.push({nullptr, pts}))
+                        m_lastQueuedSlot = pts;
+                }
+                m_qcv.notify_one();
+            }
             continue;
         }
         m_lastSlotRepeated = false;
@@ -291,7 +305,7 @@ void RecordingPipeline::streamLoop(std::stop_token st) {
     }
     // The file lasts to its last slot also when that slot was a repeat of a still screen or
     // was skipped: the muxer writes the slots between frames only when the next one comes.
-    if (next > 0 && m_lastSentSlot < next - 1 && !m_failed)
+    if (next > 0 && m_lastQueuedSlot < next - 1 && !m_failed)
         if (uint8_t *px = m_grabber->grab())
             if (sendFrame(next - 1, px, true) && m_lastSlotRepeated)
                 --m_repeated;
@@ -314,17 +328,24 @@ void RecordingPipeline::encodeLoop(std::stop_token) {
     using clock = std::chrono::steady_clock;
     auto deadline = clock::now() + kFlushInterval;
     std::vector<int16_t> pcm;
+    // The last frame written stays out of the pool while ASF repeats may still need it.
+    AVFrame *held = nullptr;
     for (;;) {
         AVFrame *f = nullptr;
-        bool finish = false;
+        bool finish = false, item = false;
+        int64_t repeatPts = 0;
         {
             std::unique_lock lk(m_qmx);
             m_qcv.wait_until(lk, deadline,
                              [&] { return !m_ready.empty() || !m_pcm.empty() || m_finishing; });
-            if (!m_ready.empty())
-                f = m_ready.pop();
+            if (!m_ready.empty()) {
+                const Queued q = m_ready.pop();
+                item = true;
+                f = q.frame;
+                repeatPts = q.pts;
+            }
             pcm.swap(m_pcm);
-            finish = m_finishing && !f && m_ready.empty() && pcm.empty();
+            finish = m_finishing && !item && m_ready.empty() && pcm.empty();
         }
         bool ok = true;
         if (!pcm.empty()) {
@@ -340,19 +361,33 @@ void RecordingPipeline::encodeLoop(std::stop_token) {
             else
                 ok = false;
             m_encodeUs += RecordingClock::steadyNowUs() - t0;
-            releaseFrame(f);
+            if (m_repeatAsFrames) {
+                if (held)
+                    releaseFrame(held);
+                held = f;
+            } else {
+                releaseFrame(f);
+            }
+        } else if (item && held && ok) {
+            held->pts = repeatPts;
+            held->pict_type = AV_PICTURE_TYPE_NONE;
+            ok = m_writer.writeVideo(held);
         }
         if (ok && clock::now() >= deadline) {
             ok = m_writer.flushIo();
             deadline = clock::now() + kFlushInterval;
         }
         if (!ok || m_writer.failed()) {
+            if (held)
+                releaseFrame(held);
             finishAfterError(m_writer.error());
             return;
         }
         if (finish)
             break;
     }
+    if (held)
+        releaseFrame(held);
     if (m_writer.finish())
         m_finalised = true;
     else
@@ -365,7 +400,8 @@ void RecordingPipeline::finishAfterError(const std::string &reason) {
         m_failed = true;
         m_pcm.clear();
         while (!m_ready.empty())
-            m_free.push_back(m_ready.pop());
+            if (AVFrame *f = m_ready.pop().frame)
+                m_free.push_back(f);
     }
     m_stream.request_stop();
     m_pcv.notify_all();

@@ -88,9 +88,10 @@ private:
     int64_t m_lastKeySlot = 0; // slot of the last frame made a key frame here (0: the first)
     bool m_repeatedSinceKey = false;
     int m_sentSinceKey = 0;
-    int64_t m_lastSentSlot = -1;
+    int64_t m_lastSentSlot = -1, m_lastQueuedSlot = -1;
     int m_refreshSlots = 1; // a still screen is still written once a second
     bool m_lastSlotRepeated = false;
+    bool m_repeatAsFrames = false; // ASF: a repeat is the previous frame again at its time stamp
     int m_slowEncoderMs = 0; // CAPTURO_SLOW_ENCODER_MS: tests of a machine that cannot keep up
     ColorConverter m_conv;   // used by the stream thread once it runs
     ScreenMediaType m_type;
@@ -102,9 +103,15 @@ private:
     // the queue: frames and sound blocks for the encoder thread, under one mutex
     std::mutex m_qmx;
     std::condition_variable m_qcv;
-    std::vector<AVFrame *> m_free;  // the pool of encoder frames
-    BoundedRing<AVFrame *> m_ready; // converted frames in pts order, at most the pool's size
-    std::vector<int16_t> m_pcm;     // sound not yet taken by the encoder thread
+    std::vector<AVFrame *> m_free; // the pool of encoder frames
+    // What the encoder thread is to write, in pts order: a converted frame, or (frame null) a
+    // repeat of the frame before at `pts` for containers that need one written (ASF).
+    struct Queued {
+        AVFrame *frame = nullptr;
+        int64_t pts = 0;
+    };
+    BoundedRing<Queued> m_ready;
+    std::vector<int16_t> m_pcm; // sound not yet taken by the encoder thread
     bool m_finishing = false;
     std::vector<AvFramePtr> m_frames;
 
