@@ -15,10 +15,12 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   # test: a throw-away certificate for the local HTTPS server of the update-check tests
   openssl
+  # fuzz targets (libFuzzer)
+  clang
   # run
   qt6-qpa-plugins fonts-dejavu-core xdg-utils
   # test desktop
-  xvfb x11-utils xdotool openbox trayer pulseaudio pulseaudio-utils dbus python3 ffmpeg procps
+  xvfb x11-utils x11-xserver-utils xdotool openbox trayer pulseaudio pulseaudio-utils dbus python3 ffmpeg procps
   desktop-file-utils
 )
 

@@ -8,6 +8,8 @@
 #   test-desktop.sh run DIR -- CMD  start, run CMD with the session's environment, stop; CMD's exit code
 #
 # Knobs: TD_WM=openbox|none  TD_TRAY=trayer|none  TD_AUDIO=pulse|none  TD_SIZE=1920x1080x24
+# Run as root it also mounts two small file systems for the tests of disks that refuse writes:
+# CAPTURO_TEST_SMALL_DISK (an 8 MiB tmpfs) and CAPTURO_TEST_READONLY_DIR (a read-only tmpfs).
 # Sinks: rec_sink (default; its monitor records what the desktop plays), mic_sink feeding the
 # source virtual_mic (the default source).
 set -u
@@ -42,7 +44,16 @@ wait_for() {
     done
 }
 
+unmount_disks() {
+    local m
+    for m in "$state/smalldisk" "$state/readonly"; do
+        mountpoint -q "$m" 2>/dev/null && umount "$m" 2>/dev/null
+    done
+    return 0
+}
+
 stop_all() {
+    unmount_disks
     [ -f "$PIDS" ] || return 0
     tac "$PIDS" | while read -r name pid st; do
         if alive "$pid" "$st"; then
@@ -131,8 +142,21 @@ PA
           2>"$state/dbus.pid" </dev/null) || { stop_all; die "dbus-daemon did not start"; }
     record dbus "$(tr -dc 0-9 < "$state/dbus.pid")"
 
+    local disks=
+    if [ "$(id -u)" = 0 ]; then
+        mkdir -p "$state/smalldisk" "$state/readonly"
+        if mount -t tmpfs -o size=8m,mode=0777 capturo-small "$state/smalldisk" 2>/dev/null &&
+           mount -t tmpfs -o size=64k,ro capturo-ro "$state/readonly" 2>/dev/null; then
+            disks="export CAPTURO_TEST_SMALL_DISK='$state/smalldisk' CAPTURO_TEST_READONLY_DIR='$state/readonly'"
+        else
+            unmount_disks
+            log "could not mount the small test disks"
+        fi
+    fi
+
     {
         echo "export TEST_DESKTOP_DIR='$state'"
+        [ -z "$disks" ] || echo "$disks"
         echo "export DISPLAY=':$num' QT_QPA_PLATFORM=xcb NO_AT_BRIDGE=1"
         echo "export XDG_RUNTIME_DIR='$state/runtime' XDG_CONFIG_HOME='$state/config' XDG_CACHE_HOME='$state/cache'"
         echo "export DBUS_SESSION_BUS_ADDRESS='$bus'"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: the unit tests also under the address
-# and undefined-behaviour sanitizers, then all tests (unit, gui, e2e) in a private virtual
-# desktop that this script starts and stops. Exits non-zero when anything fails.
+# and undefined-behaviour sanitizers, a short run of the fuzz targets, then all tests (unit, gui,
+# e2e) in a private virtual desktop that this script starts and stops. Exits non-zero when
+# anything fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -16,6 +17,9 @@ BUILD_DIR=build-asan bash scripts/build.sh -DCAPTURO_SANITIZE=ON -DCAPTURO_UNIT_
 echo "== unit tests under sanitizers"
 (cd build-asan && ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
    ctest -L unit --output-on-failure -j2) || status=1
+
+echo "== fuzz targets, about a minute in all (longer runs by hand: scripts/fuzz.sh SECONDS)"
+bash scripts/fuzz.sh 15 || status=1
 
 echo "== all tests in a private desktop"
 desk=$(mktemp -d /tmp/capturo-desk.XXXXXX)

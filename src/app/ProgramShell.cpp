@@ -28,6 +28,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <csignal>
@@ -110,6 +111,7 @@ ProgramShell::ProgramShell(TForm1 &form)
     connect(m_signals, &UnixSignalWatcher::signalReceived, this, &ProgramShell::endOnSignal);
     // A session manager that ends the session: the recording is finished first.
     connect(qApp, &QGuiApplication::commitDataRequest, this, [this] {
+        m_controller->CancelStart();
         if (m_controller->isRecordingInProgress())
             m_controller->Stop();
     });
@@ -269,6 +271,8 @@ void ProgramShell::hideInTray() {
 void ProgramShell::endOnSignal(int signalNumber) {
     std::fprintf(stderr, "orvanta-capturo: signal %d, ending%s\n", signalNumber,
                  m_controller->isRecordingInProgress() ? " after finishing the recording" : "");
+    // A countdown ends without starting the recording; open dialogs are closed unanswered.
+    m_controller->CancelStart();
     if (m_controller->isRecordingInProgress())
         m_controller->Stop();
     // Ending with the session keeps the user's choices as a closed window does.
@@ -277,7 +281,12 @@ void ProgramShell::endOnSignal(int signalNumber) {
     } catch (const ConfigError &error) {
         std::fprintf(stderr, "orvanta-capturo: %s\n", qPrintable(error.message()));
     }
-    QCoreApplication::exit(0);
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *dialog = qobject_cast<QDialog *>(w); dialog && dialog->isVisible())
+            dialog->reject();
+    // Queued: before the main loop runs (during start-up) a direct exit would be lost.
+    QMetaObject::invokeMethod(
+        qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
 }
 
 void ProgramShell::showNotice(const QString &file) {

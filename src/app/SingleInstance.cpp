@@ -72,7 +72,20 @@ SingleInstance::Role SingleInstance::claim() {
         listen(socketPath);
         return Role::First;
     }
+    const QString openError = m_lock->openError();
     m_lock.reset();
+    if (!openError.isEmpty()) {
+        // No lock file at all says nothing about another copy: hand over to one that answers,
+        // else start without the check rather than refuse to run.
+        if (sendShowWindow(socketPath))
+            return Role::Second;
+        std::fprintf(stderr,
+                     "orvanta-capturo: cannot open %s.lock (%s); starting without the check "
+                     "for another running copy\n",
+                     qPrintable(base), qPrintable(openError));
+        listen(socketPath);
+        return Role::First;
+    }
     // The lock's holder listens right after taking it; a start that comes in between gets a
     // few short tries, so it neither starts a second copy nor waits long.
     for (int attempt = 0; attempt < ConnectAttempts; ++attempt) {

@@ -29,6 +29,15 @@ TrayIcon::TrayIcon(QObject *parent) : QObject(parent) {
     m_pause->setEnabled(false);
     m_stop->setEnabled(false);
     showRecorderItems(false);
+    // Whoever sets the item's caption, its image follows it: "Resume" shows the resume image.
+    connect(m_pause, &QAction::changed, this, [this] {
+        const bool paused = m_pause->text() == QStringLiteral("Resume");
+        if (paused == m_resumeLook)
+            return;
+        m_resumeLook = paused;
+        m_pause->setIcon(
+            TrayArtwork::menuImage(paused ? TrayArtwork::ResumeImage : TrayArtwork::PauseImage));
+    });
 
     m_tray = new QSystemTrayIcon(TrayArtwork::trayIcon(m_iconIndex), this);
     m_tray->setToolTip(QStringLiteral("Click here to control\nOrvanta Capturo window"));
@@ -55,8 +64,6 @@ void TrayIcon::setIconIndex(int index) {
 
 void TrayIcon::setPausedCaption(bool paused) {
     m_pause->setText(paused ? QStringLiteral("Resume") : QStringLiteral("Pause"));
-    m_pause->setIcon(
-        TrayArtwork::menuImage(paused ? TrayArtwork::ResumeImage : TrayArtwork::PauseImage));
 }
 
 void TrayIcon::showRecorderItems(bool recorder) {

@@ -49,4 +49,5 @@ private:
     QAction *m_openFolder = nullptr;
     QAction *m_exit = nullptr;
     int m_iconIndex = 4;
+    bool m_resumeLook = false;
 };

@@ -7,10 +7,12 @@
 #include "SingleInstance.h"
 #include "TForm1.h"
 #include "TProjectDir.h"
+#include "UnixSignalWatcher.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <csignal>
 #include <exception>
 
 namespace {
@@ -61,6 +63,8 @@ int run(QApplication &app) {
 } // namespace
 
 int main(int argc, char **argv) {
+    // A SIGTERM, SIGINT or SIGHUP during start-up ends the program as soon as it can.
+    UnixSignalWatcher::catchEarly({SIGTERM, SIGINT, SIGHUP});
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("orvanta-capturo"));
     QApplication::setApplicationVersion(QString::fromLatin1(AppLinks::Version));

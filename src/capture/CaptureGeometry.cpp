@@ -26,6 +26,14 @@ QSize windowSizeForCapture(int width, int height) {
     return QSize(side(width, MinimumWindowSize.width()), side(height, MinimumWindowSize.height()));
 }
 
+QRect keepCaptureOnDesktop(const QRect &capture, const QRect &desktop) {
+    const int w = std::min(capture.width(), desktop.width());
+    const int h = std::min(capture.height(), desktop.height());
+    const int x = std::clamp(capture.x(), desktop.x(), desktop.x() + desktop.width() - w);
+    const int y = std::clamp(capture.y(), desktop.y(), desktop.y() + desktop.height() - h);
+    return QRect(x, y, w, h);
+}
+
 QSize recordedFrameSize(const QSize &capture) {
     return QSize(capture.width() / 4 * 4, capture.height() / 4 * 4);
 }

@@ -27,6 +27,10 @@ QRect captureRectFromWindow(const QRect &window);
 QRect windowRectForCapture(const QRect &capture);
 // The window size that shows a w x h capture rectangle, held at the minimum window size.
 QSize windowSizeForCapture(int width, int height);
+// The capture rectangle held to the desktop (the root window): no side larger than the
+// desktop's, and moved onto it where it reaches past an edge, so the Record Tools window's
+// toolbar, which lies inside the rectangle, stays on the screen.
+QRect keepCaptureOnDesktop(const QRect &capture, const QRect &desktop);
 // The recorded stream size of a capture size: each side rounded down to a multiple of 4.
 QSize recordedFrameSize(const QSize &capture);
 

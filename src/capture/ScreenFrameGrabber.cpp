@@ -233,7 +233,9 @@ bool ScreenFrameGrabber::GetScreenMediaType(const ScreenGrabSettings &s, ScreenM
         return false;
     d->settings = s;
     ScreenMediaType t;
-    t.source = displayRect(s.monitor);
+    // A crop rectangle is in root-window coordinates already: adding a monitor's origin to it
+    // would grab another place (or nothing) when the first monitor is not at 0,0.
+    t.source = s.croppingEnabled ? desktop() : displayRect(s.monitor);
     chooseFrameSize(s.croppingEnabled, s.cropWidth, s.cropHeight, s.requestedWidth,
                     s.requestedHeight, t.source, t.width, t.height);
     if (t.width <= 0 || t.height <= 0)

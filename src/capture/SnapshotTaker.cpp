@@ -9,6 +9,7 @@
 #include "X11ScreenCopy.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QImage>
 #include <QImageWriter>
 #include <QMessageBox>
@@ -29,26 +30,45 @@ QString SnapshotTaker::TakeSnapshot() {
     } catch (const ConfigError &e) {
         return fail(e.message());
     }
-    const FreeFileName name = findFreeFileName(m_dirs.imageDir(), QStringLiteral("Snapshot"),
-                                               QStringLiteral(".jpg"), m_counter);
-    m_counter = name.counter;
+    // The name is reserved the moment it is chosen (created empty, never over another file),
+    // so a second snapshot that starts before this one is written takes the next number.
+    FreeFileName name;
+    for (;;) {
+        name = findFreeFileName(m_dirs.imageDir(), QStringLiteral("Snapshot"),
+                                QStringLiteral(".jpg"), m_counter);
+        m_counter = name.counter;
+        QFile reserved(name.path);
+        if (reserved.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            break;
+        if (!reserved.exists())
+            return fail(QStringLiteral("Unable to write to ") + name.path + QStringLiteral("\n\n") +
+                        reserved.errorString());
+        m_counter = name.number + 1; // taken meanwhile: the next number
+    }
+    const auto giveUp = [&](const QString &message) {
+        QFile::remove(name.path); // our own empty reservation
+        return fail(message);
+    };
 
     const QRect rect = m_tools.CaptureRect();
     // The toolbar lies inside the rectangle: cut it out of the window while the screen is
-    // copied, so the picture shows the desktop under it.
-    const bool shown = m_tools.isVisible();
+    // copied, so the picture shows the desktop under it. A snapshot inside another leaves
+    // that to the outer one.
+    const bool shown = m_tools.isVisible() && m_depth == 0;
+    ++m_depth;
     if (shown)
         m_tools.SetToolbarHiddenForCopy(true);
     const QImage screen = copyScreenBlock(rect);
     if (shown)
         m_tools.SetToolbarHiddenForCopy(false);
+    --m_depth;
     if (screen.isNull())
-        return fail(QStringLiteral("Unable to copy the screen for ") + name.path);
+        return giveUp(QStringLiteral("Unable to copy the screen for ") + name.path);
 
     QImageWriter writer(name.path, "jpeg");
     if (!writer.write(screen.convertToFormat(QImage::Format_RGB888)))
-        return fail(QStringLiteral("Unable to write to ") + name.path + QStringLiteral("\n\n") +
-                    writer.errorString());
+        return giveUp(QStringLiteral("Unable to write to ") + name.path + QStringLiteral("\n\n") +
+                      writer.errorString());
 
     m_tools.ShowSnapshot(name.path);
     m_recent.SetMostRecentFile(name.path);

@@ -38,4 +38,7 @@ private:
     std::function<bool()> m_playSound;
     QString m_soundFile;
     int m_counter = 1;
+    // Snapshots in progress: waiting for X handles events, so a held hot key can start the
+    // next one inside this one.
+    int m_depth = 0;
 };

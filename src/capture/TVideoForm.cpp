@@ -41,6 +41,12 @@ QRect desktopRect() {
     QScreen *s = QGuiApplication::primaryScreen();
     return s ? s->geometry() : QRect(0, 0, 1920, 1080);
 }
+
+// The root window: every monitor.
+QRect wholeDesktop() {
+    QScreen *s = QGuiApplication::primaryScreen();
+    return s ? s->virtualGeometry() : QRect(0, 0, 1920, 1080);
+}
 } // namespace
 
 TVideoForm::TVideoForm(TVideoGrabber &engine, TProjectDir &dirs, QWidget *parent)
@@ -165,7 +171,9 @@ void TVideoForm::waitForGeometry(const QRect &requested) {
 }
 
 void TVideoForm::SetCaptureSize(int width, int height) {
-    const QRect requested(geometry().topLeft(), windowSizeForCapture(width, height));
+    const QRect wanted(geometry().topLeft(), windowSizeForCapture(width, height));
+    const QRect requested =
+        windowRectForCapture(keepCaptureOnDesktop(captureRectFromWindow(wanted), wholeDesktop()));
     setGeometry(requested);
     waitForGeometry(requested);
     const QRect r = CaptureRect();
@@ -174,9 +182,10 @@ void TVideoForm::SetCaptureSize(int width, int height) {
 
 void TVideoForm::FitCaptureToRect(int left, int top, int right, int bottom) {
     const QRect capture(left, top, right - left, bottom - top);
-    const QRect wanted = windowRectForCapture(capture);
-    const QRect requested(wanted.topLeft(),
-                          windowSizeForCapture(capture.width(), capture.height()));
+    const QRect wanted(windowRectForCapture(capture).topLeft(),
+                       windowSizeForCapture(capture.width(), capture.height()));
+    const QRect requested =
+        windowRectForCapture(keepCaptureOnDesktop(captureRectFromWindow(wanted), wholeDesktop()));
     setGeometry(requested);
     waitForGeometry(requested);
     const QRect r = CaptureRect();

@@ -4,6 +4,7 @@
 
 #include <QFile>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <charconv>
 #include <optional>
 #include <vector>
@@ -16,11 +17,14 @@ struct Line {
 
 struct ParsedFile {
     std::vector<Line> lines;
-    std::string eol = "\n";   // the file's own line ending, kept on writes
-    bool endsWithEol = true;  // false when the last line has no line ending
+    std::string eol = "\n";  // the file's own line ending, kept on writes
+    bool endsWithEol = true; // false when the last line has no line ending
+    bool utf16 = false;      // UTF-16LE with its byte-order mark, as Windows editors save it
 };
 
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t';
+}
 
 std::string_view trim(std::string_view s) {
     while (!s.empty() && (isBlank(s.front()) || s.front() == '\r'))
@@ -30,7 +34,9 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c; }
+char asciiLower(char c) {
+    return (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
+}
 
 bool sameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size())
@@ -68,23 +74,35 @@ std::optional<ParsedFile> load(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.readAll();
+    QByteArray bytes = file.readAll();
     ParsedFile parsed;
+    if (bytes.startsWith("\xFF\xFE")) {
+        // Parsed as UTF-8 like every other file; written back as UTF-16LE.
+        parsed.utf16 = true;
+        bytes = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2),
+                                   (bytes.size() - 2) / 2)
+                    .toUtf8();
+    }
+    // Lines end in CR LF, LF or (older editors) CR alone, as the profile functions read them.
     if (bytes.contains("\r\n"))
         parsed.eol = "\r\n";
+    else if (bytes.contains('\r'))
+        parsed.eol = "\r";
     std::string_view rest(bytes.constData(), size_t(bytes.size()));
-    parsed.endsWithEol = rest.empty() || rest.back() == '\n';
+    parsed.endsWithEol = rest.empty() || rest.back() == '\n' || rest.back() == '\r';
     while (!rest.empty()) {
-        const auto nl = rest.find('\n');
-        std::string_view line = rest.substr(0, nl);
-        if (!line.empty() && line.back() == '\r')
-            line.remove_suffix(1);
-        parsed.lines.push_back(Line{std::string(line)});
-        if (nl == std::string_view::npos)
+        const auto end = rest.find_first_of("\r\n");
+        parsed.lines.push_back(Line{std::string(rest.substr(0, end))});
+        if (end == std::string_view::npos)
             break;
-        rest.remove_prefix(nl + 1);
+        const size_t eolLength = rest.substr(end, 2) == "\r\n" ? 2 : 1;
+        rest.remove_prefix(end + eolLength);
     }
     return parsed;
+}
+
+bool holdsLineBreak(std::string_view text) {
+    return text.find_first_of("\r\n") != std::string_view::npos;
 }
 
 // Index range [first, last) of the first section named `section`, or nullopt.
@@ -132,6 +150,26 @@ QString bytesForMessage(std::string_view text) {
 
 } // namespace
 
+QString iniText(const std::string &bytes) {
+    const QByteArray raw(bytes.data(), qsizetype(bytes.size()));
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    const QString text = utf8.decode(raw);
+    if (!utf8.hasError())
+        return text;
+    // Not UTF-8: text from the Windows program, in the Windows-1252 code page.
+    static const char16_t high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    QString out;
+    out.reserve(raw.size());
+    for (const char c : raw) {
+        const auto b = static_cast<unsigned char>(c);
+        out += QChar(b >= 0x80 && b < 0xA0 ? high[b - 0x80] : char16_t(b));
+    }
+    return out;
+}
+
 int parseDecimalInteger(std::string_view text) {
     std::string_view digits = text;
     if (!digits.empty() && digits.front() == '+')
@@ -147,7 +185,8 @@ int parseDecimalInteger(std::string_view text) {
         valid = ec == std::errc() && ptr == end;
     }
     if (!valid)
-        throw ConfigError(QStringLiteral("'%1' is not a valid integer value").arg(bytesForMessage(text)));
+        throw ConfigError(
+            QStringLiteral("'%1' is not a valid integer value").arg(bytesForMessage(text)));
     return value;
 }
 
@@ -166,11 +205,24 @@ std::string IniFile::readString(std::string_view section, std::string_view key,
 }
 
 int IniFile::readInteger(std::string_view section, std::string_view key) const {
-    return parseDecimalInteger(readString(section, key, "0"));
+    try {
+        return parseDecimalInteger(readString(section, key, "0"));
+    } catch (const ConfigError &e) {
+        // A hand-edited file: say where the bad value is, under the usual message.
+        throw ConfigError(e.message() +
+                          QStringLiteral("\nin %1, section [%2], key %3")
+                              .arg(m_path, bytesForMessage(section), bytesForMessage(key)));
+    }
 }
 
 void IniFile::writeString(std::string_view section, std::string_view key,
                           std::string_view value) const {
+    // A line break would end the line early and turn the rest of the value into sections and
+    // keys of their own; the file is left as it was.
+    if (holdsLineBreak(section) || holdsLineBreak(key) || holdsLineBreak(value))
+        throw ConfigError(QStringLiteral("Unable to write to %1\n\nThe value of %2 in section "
+                                         "[%3] holds a line break.")
+                              .arg(m_path, bytesForMessage(key), bytesForMessage(section)));
     ParsedFile file = load(m_path).value_or(ParsedFile{});
     const auto range = findSection(file, section);
     if (range) {
@@ -197,6 +249,13 @@ void IniFile::writeString(std::string_view section, std::string_view key,
         out += file.lines[i].text;
         if (i + 1 < file.lines.size() || file.endsWithEol)
             out += file.eol;
+    }
+
+    if (file.utf16) {
+        QByteArray wide("\xFF\xFE", 2);
+        const QString text = iniText(out);
+        wide.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        out.assign(wide.constData(), size_t(wide.size()));
     }
 
     QSaveFile save(m_path);

@@ -1,5 +1,6 @@
 #include "TProjectDir.h"
 
+#include "ConfigError.h"
 #include "ConfigKeys.h"
 
 #include <QDir>
@@ -15,6 +16,12 @@ QString withSlash(QString path) {
 } // namespace
 
 void TProjectDir::setSaveDir(const QString &path) {
+    // config.ini keeps the folder on one line: a name with a line break cannot be kept there
+    // and is refused before anything changes.
+    if (path.contains(QLatin1Char('\n')) || path.contains(QLatin1Char('\r')))
+        throw ConfigError(QStringLiteral("The folder name holds a line break, which the settings "
+                                         "cannot keep:\n\n%1\n\nPlease choose another folder.")
+                              .arg(path));
     m_saveDir = path;
     if (!QFileInfo(m_saveDir).isDir())
         QDir().mkpath(m_saveDir);
@@ -42,7 +49,9 @@ QString TProjectDir::dataFile(std::string_view name) const {
     return base + QString::fromLatin1(name.data(), qsizetype(name.size()));
 }
 
-IniFile TProjectDir::configIni() const { return IniFile(dataFile(SettingsFiles::Config)); }
+IniFile TProjectDir::configIni() const {
+    return IniFile(dataFile(SettingsFiles::Config));
+}
 
 QString TProjectDir::defaultSaveDir() {
     QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);

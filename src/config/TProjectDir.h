@@ -21,7 +21,8 @@ public:
 
     // Stores `path` as the save folder, creates it and its image folder when missing (a
     // failure to create is not reported here: later writes into it fail in their own places)
-    // and adds the trailing '/'.
+    // and adds the trailing '/'. A path holding CR or LF is refused with a ConfigError and
+    // changes nothing.
     void setSaveDir(const QString &path);
 
     // Reads VideoDir; when it does not name an existing folder, uses the default save folder;

@@ -1,5 +1,6 @@
 #include "TVideoGrabber.h"
 #include "CompressorTable.h"
+#include "FfmpegLog.h"
 #include "RecordingPipeline.h"
 #include "SkippedFrames.h"
 #include "audio/AudioControl.h"
@@ -51,7 +52,9 @@ TVideoGrabber::TVideoGrabber(QObject *parent)
     : QObject(parent), d(std::make_unique<Impl>()), m_audio(std::make_unique<AudioControl>([this] {
           QMetaObject::invokeMethod(this, &TVideoGrabber::OnAudioDeviceSelected,
                                     Qt::QueuedConnection);
-      })) {}
+      })) {
+    quietFfmpegLog();
+}
 
 TVideoGrabber::~TVideoGrabber() {
     if (d->pipeline)
@@ -192,7 +195,9 @@ bool TVideoGrabber::ResumeRecording() {
 bool TVideoGrabber::StopRecording() {
     if (!d->pipeline)
         return true;
-    const bool ok = d->pipeline->stop();
+    // A recording that failed on the way (full disk, write error) was closed as well as it
+    // could be, but it is not a saved recording: say so.
+    const bool ok = d->pipeline->stop() && !d->pipeline->failed();
     d->lastSkipped = d->pipeline->framesSkipped();
     d->lastWritten = d->pipeline->framesWritten();
     d->lastRecorded = d->pipeline->framesRecorded();

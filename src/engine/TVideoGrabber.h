@@ -55,7 +55,9 @@ public:
     bool PauseRecording();
     bool ResumeRecording();
     // On return the file is complete and closed. Safe at any time on the UI thread, also from
-    // a UnixSignalWatcher slot on SIGTERM/SIGINT/SIGHUP and after OnRecordingError.
+    // a UnixSignalWatcher slot on SIGTERM/SIGINT/SIGHUP and after OnRecordingError. False
+    // when the recording failed on the way or its end could not be written (the file then
+    // keeps what was written; OnRecordingError tells why).
     bool StopRecording();
     bool IsRecording() const;
     // No renderer: a preview draws nothing and does not grab.

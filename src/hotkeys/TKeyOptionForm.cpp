@@ -16,6 +16,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <QVBoxLayout>
+#include <cstdio>
 
 namespace {
 
@@ -89,11 +90,12 @@ TKeyOptionForm::TKeyOptionForm(HotKeyTable &table, QString iniPath,
     layout->addLayout(buttons);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
+    // A data folder that cannot take files is reported once, by the main window's own
+    // settings; here a line on stderr is enough.
     try {
         writeFirstHotKeyIni(m_iniPath);
     } catch (const ConfigError &error) {
-        if (m_reportError)
-            m_reportError(error.message());
+        std::fprintf(stderr, "orvanta-capturo: %s\n", qPrintable(error.message()));
     }
     load();
 }

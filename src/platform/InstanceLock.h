@@ -16,8 +16,12 @@ public:
     // True when this process now holds the lock (or already did); never waits.
     bool tryLock();
     bool isLocked() const { return m_fd >= 0; }
+    // Why the last tryLock could not even open the lock file (a full or read-only runtime
+    // folder); empty when it failed because another process holds the lock.
+    const QString &openError() const { return m_openError; }
 
 private:
     QString m_path;
+    QString m_openError;
     int m_fd = -1;
 };

@@ -17,24 +17,44 @@ void onSignal(int sig) {
     [[maybe_unused]] ssize_t n = ::write(g_pipe[1], &b, 1); // async-signal-safe
     errno = saved;
 }
+
+bool openPipe() {
+    if (g_pipe[0] >= 0)
+        return true;
+    if (::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) == 0)
+        return true;
+    std::perror("UnixSignalWatcher: pipe");
+    return false;
+}
+
+bool catchSignal(int sig) {
+    struct sigaction sa = {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    return ::sigaction(sig, &sa, nullptr) == 0;
+}
 } // namespace
+
+void UnixSignalWatcher::catchEarly(std::initializer_list<int> watched) {
+    if (!openPipe())
+        return;
+    for (int sig : watched)
+        catchSignal(sig);
+}
 
 UnixSignalWatcher::UnixSignalWatcher(std::initializer_list<int> watched, QObject *parent)
     : QObject(parent) {
-    if (g_pipe[0] < 0 && ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        std::perror("UnixSignalWatcher: pipe");
+    if (!openPipe())
         return;
-    }
+    // Signals caught before this watcher existed are still in the pipe: the notifier reports
+    // them as soon as the event loop runs.
     m_notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, this);
     connect(m_notifier, &QSocketNotifier::activated, this, &UnixSignalWatcher::readPipe);
     for (int sig : watched) {
         if (m_count >= int(std::size(m_watched)))
             break;
-        struct sigaction sa = {};
-        sa.sa_handler = onSignal;
-        sigemptyset(&sa.sa_mask);
-        sa.sa_flags = SA_RESTART;
-        if (::sigaction(sig, &sa, nullptr) == 0)
+        if (catchSignal(sig))
             m_watched[m_count++] = sig;
     }
 }

@@ -19,6 +19,11 @@ public:
     explicit UnixSignalWatcher(std::initializer_list<int> watched, QObject *parent = nullptr);
     ~UnixSignalWatcher() override;
 
+    // Catches `watched` from the first moment of the program, before any watcher exists: a
+    // signal that comes during start-up is kept and reported by the watcher created later,
+    // once the event loop runs, instead of ending the program half-started (or being lost).
+    static void catchEarly(std::initializer_list<int> watched);
+
 signals:
     void signalReceived(int signalNumber);
 

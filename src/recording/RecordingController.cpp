@@ -2,6 +2,7 @@
 
 #include "ConfigError.h"
 #include "ConfigKeys.h"
+#include "FileCreationCheck.h"
 #include "FreeFileName.h"
 #include "OpenFolder.h"
 #include "RecordingRules.h"
@@ -14,12 +15,16 @@
 #include "TVideoGrabber.h"
 
 #include <QAction>
+#include <QDir>
 #include <QMessageBox>
 
 namespace {
 const QString Caption = QStringLiteral("Orvanta Capturo");
 const QString CantRecord =
     QStringLiteral("Can't Recording Video File\n\nPlease use other Compressor on Output Settings.");
+const QString CantWriteFolder =
+    QStringLiteral("Can't write the recording into the save folder\n\n%1\n\n%2\n\nPlease choose "
+                   "another save folder.");
 } // namespace
 
 RecordingController::RecordingController(const RecordingActions &actions, TVideoGrabber &engine,
@@ -139,6 +144,7 @@ void RecordingController::Record() {
     if (m_starting || isRecordingInProgress())
         return;
     m_starting = true;
+    m_startCancelled = false;
     const struct Guard {
         bool &flag;
         ~Guard() { flag = false; }
@@ -154,7 +160,7 @@ void RecordingController::Record() {
         countdown->hide();
         ScreenSettle::waitUntilOffScreen(countdown);
         delete countdown;
-        if (result == TCountDownForm::ResultNo)
+        if (result == TCountDownForm::ResultNo || m_startCancelled)
             return;
     }
     // 2-4. Save folder and file name.
@@ -168,19 +174,37 @@ void RecordingController::Record() {
     const QString extension = format == 0 ? QStringLiteral(".avi") : QStringLiteral(".wmv");
     const FreeFileName name =
         findFreeFileName(m_dirs.saveDir(), QStringLiteral("Videoclip"), extension, m_clipCounter);
+    // A folder that cannot take the file is named with the system's reason; the compressor
+    // message would send the user to the wrong setting. A refused start keeps the clip number.
+    if (const QString problem = fileCreationProblem(name.path); !problem.isEmpty()) {
+        QMessageBox::critical(
+            m_tools.isVisible() ? &m_tools : nullptr, Caption,
+            CantWriteFolder.arg(QDir::toNativeSeparators(m_dirs.saveDir()), problem));
+        return;
+    }
+    const int counterBefore = m_clipCounter;
     m_clipCounter = name.counter;
     m_recordingFile = name.path;
 
     // 5. Engine set-up.
-    if (!setupEngine())
+    if (!setupEngine()) {
+        m_clipCounter = counterBefore;
         return;
+    }
 
     // 6. Start. Our own windows must be off the screen before the first frame is grabbed.
     const bool toolsWereShown = m_tools.isVisible();
     m_tools.HideForRecording();
+    // Hiding the window handles events: the program may have been told to end meanwhile.
+    if (m_startCancelled) {
+        if (toolsWereShown)
+            m_tools.show();
+        return;
+    }
     if (!m_engine.StartRecording()) {
         if (toolsWereShown)
             m_tools.show();
+        m_clipCounter = counterBefore;
         QMessageBox::critical(toolsWereShown ? &m_tools : nullptr, Caption, CantRecord);
         return;
     }
@@ -195,6 +219,7 @@ void RecordingController::Record() {
         setEnabled(a, false);
     m_recent.SetMostRecentFile(m_recordingFile);
     m_tools.BeginRecording();
+    m_dialogs.keepOutside(m_tools.geometry());
     m_stopBar.ShowUnder(m_tools.geometry());
     setEnabled(m_a.trayRecord, false);
     setEnabled(m_a.trayPause, true);
@@ -212,6 +237,14 @@ void RecordingController::Record() {
     publish();
     emit settingsLocked(true);
     emit recordingStarted(m_recordingFile);
+}
+
+void RecordingController::CancelStart() {
+    if (!m_starting)
+        return;
+    m_startCancelled = true;
+    if (m_countdown)
+        m_countdown->Cancel();
 }
 
 bool RecordingController::setupEngine() {
@@ -277,6 +310,7 @@ void RecordingController::Stop() {
     if (m_hooks.stopScheduleTick)
         m_hooks.stopScheduleTick();
     m_clock.stop();
+    m_dialogs.release();
     m_tools.EndRecording();
     m_stopBar.HideBar();
     // A bar hidden in its paused look would come back pressed with "Resume" at the next Record.
@@ -299,13 +333,15 @@ void RecordingController::Stop() {
         setEnabled(a, true);
     setEnabled(m_a.fileStop, false);
     emit settingsLocked(false);
-    m_engine.StopRecording();
+    // A file whose end could not be written is not "Save Completed": the engine's error
+    // message tells what happened to it.
+    const bool saved = m_engine.StopRecording();
     const QString file = m_recordingFile;
     const bool notice =
         m_hooks.showSaveMessage
             ? m_hooks.showSaveMessage()
             : readConfigFlag(ConfigKeys::ShowSaveMessage.section, ConfigKeys::ShowSaveMessage.key);
-    if (notice && m_hooks.showCompletionNotice)
+    if (saved && notice && m_hooks.showCompletionNotice)
         m_hooks.showCompletionNotice(file);
     m_recordingFile.clear();
     m_tools.ApplyShape();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "DialogPlacer.h"
 #include "MostRecentFile.h"
 #include "RecordingStatus.h"
 
@@ -97,6 +98,9 @@ public:
     SnapshotTaker &snapshots() const { return *m_snapshots; }
     // The countdown window while it is up (the Stop hot key cancels it), else null.
     TCountDownForm *countdown() const { return m_countdown; }
+    // The program is ending: a Record on its way (countdown up, or between the countdown and
+    // the engine's start) gives up without starting the engine.
+    void CancelStart();
 
     // The clock: text for the stop bar, application title and tray icon index.
     QString clockText() const { return m_status.clockText(); }
@@ -131,6 +135,7 @@ private:
     RecordingHooks m_hooks;
     MostRecentFile m_recent;
     SnapshotTaker *m_snapshots;
+    DialogPlacer m_dialogs; // keeps dialogs out of the area while recording
     TCountDownForm *m_countdown = nullptr;
     QTimer m_clock;
     QElapsedTimer m_steady;
@@ -140,4 +145,5 @@ private:
     int m_trayIcon = 4;
     int m_clipCounter = 1;
     bool m_starting = false;
+    bool m_startCancelled = false;
 };

@@ -1,6 +1,7 @@
 #include "RecordingRules.h"
 
 #include <QRegion>
+#include <algorithm>
 
 namespace RecordingRules {
 
@@ -11,11 +12,37 @@ QString clockText(int64_t elapsedMs) {
            two(seconds % 60);
 }
 
-QRect stopBarGeometry(const QRect &toolsWindow, int screenHeight) {
-    int top = toolsWindow.y() + toolsWindow.height();
-    if (top > screenHeight)
-        top = toolsWindow.y() - StopBarHeight;
-    return QRect(toolsWindow.x(), top, toolsWindow.width(), StopBarHeight);
+std::optional<QRect> stopBarGeometry(const QRect &toolsWindow, const QRect &screen) {
+    const int width = std::min(toolsWindow.width(), screen.width());
+    const int left = std::clamp(toolsWindow.x(), screen.x(), screen.x() + screen.width() - width);
+    const int below = toolsWindow.y() + toolsWindow.height();
+    const int above = toolsWindow.y() - StopBarHeight;
+    if (below >= screen.y() && below + StopBarHeight <= screen.y() + screen.height())
+        return QRect(left, below, width, StopBarHeight);
+    if (above >= screen.y() && above + StopBarHeight <= screen.y() + screen.height())
+        return QRect(left, above, width, StopBarHeight);
+    return std::nullopt;
+}
+
+std::optional<QPoint> placeOutside(const QSize &size, const QRect &area, const QRect &screen) {
+    const int sx = screen.x(), sy = screen.y();
+    const int sr = sx + screen.width(), sb = sy + screen.height();
+    if (size.width() > screen.width() || size.height() > screen.height())
+        return std::nullopt;
+    // Centred on the area along the free axis, then kept on the screen.
+    const int cx = std::clamp(area.x() + (area.width() - size.width()) / 2, sx, sr - size.width());
+    const int cy =
+        std::clamp(area.y() + (area.height() - size.height()) / 2, sy, sb - size.height());
+    const int areaRight = area.x() + area.width(), areaBottom = area.y() + area.height();
+    if (sb - std::max(areaBottom, sy) >= size.height())
+        return QPoint(cx, std::max(areaBottom, sy));
+    if (std::min(area.y(), sb) - sy >= size.height())
+        return QPoint(cx, std::min(area.y(), sb) - size.height());
+    if (sr - std::max(areaRight, sx) >= size.width())
+        return QPoint(std::max(areaRight, sx), cy);
+    if (std::min(area.x(), sr) - sx >= size.width())
+        return QPoint(std::min(area.x(), sr) - size.width(), cy);
+    return std::nullopt;
 }
 
 QRegion redFrameRegion(int width, int height, int side, int top) {

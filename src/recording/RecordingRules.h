@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QString>
 #include <cstdint>
+#include <optional>
 
 class QRegion;
 
@@ -15,9 +16,17 @@ QString clockText(int64_t elapsedMs);
 
 inline constexpr int StopBarHeight = 32;
 
-// The stop bar under the Record Tools window's bounds, or above them when its top would lie
-// beyond the screen's height.
-QRect stopBarGeometry(const QRect &toolsWindow, int screenHeight);
+// The stop bar under the Record Tools window's bounds, or above them when it would not fit
+// under them on `screen` (the monitor the area is on). It never covers the area and never
+// leaves the screen: when there is no room above nor below (Full Screen), there is no place
+// and the bar is not shown; the tray and the hot keys then control the recording. The bar is
+// as wide as the window, kept inside the screen.
+std::optional<QRect> stopBarGeometry(const QRect &toolsWindow, const QRect &screen);
+
+// Where a window of `size` goes so that it lies on `screen` and outside `area` (the recorded
+// area): under, above, right of or left of the area, centred on it along the other axis and
+// kept on the screen. No place when the screen has no room for it outside the area.
+std::optional<QPoint> placeOutside(const QSize &size, const QRect &area, const QRect &screen);
 
 // The red frame's shape for a window of w x h around the capture area: the border band (side s,
 // top t) cut down to four L-shaped corner marks reaching 20 pixels along each edge.

@@ -2,14 +2,16 @@
 
 #include "VideoThumbnail.h"
 
+#include <QApplication>
 #include <QFileIconProvider>
 #include <QFileInfo>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
+#include <QThreadPool>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -95,15 +97,23 @@ TOpenFileForm::TOpenFileForm(QWidget *owner, const QString &filePath, Actions ac
     layout->addLayout(top);
     layout->addLayout(middle);
 
-    const Thumbnail thumb = loadThumbnail(filePath);
-    if (thumb.image.isNull()) {
-        // Nothing decodable: the file's icon stands in for its picture.
-        m_thumbnail->setPixmap(QFileIconProvider().icon(QFileInfo(filePath)).pixmap(32, 32));
-    } else {
-        m_sizeLabel->setText(
-            QStringLiteral("%1 x %2").arg(thumb.sourceSize.width()).arg(thumb.sourceSize.height()));
-        m_thumbnail->setPixmap(QPixmap::fromImage(thumb.image));
-    }
+    // A file icon stands in for its picture until the first frame is decoded, and stays when
+    // nothing is decodable (the plain one: finding the file's own type would read it here).
+    // Decoding reads the file: a large one, a slow disk or a file that never answers must not hold
+    // up the window, so it runs on a worker thread and the picture is handed back to the UI thread
+    // (where the notice may be gone by then).
+    m_thumbnail->setPixmap(
+        QFileIconProvider().icon(QAbstractFileIconProvider::File).pixmap(32, 32));
+    QThreadPool::globalInstance()->start([path = filePath, self = QPointer(this)] {
+        Thumbnail thumb = loadThumbnail(path);
+        QMetaObject::invokeMethod(
+            qApp,
+            [thumb = std::move(thumb), self] {
+                if (self)
+                    self->showThumbnail(thumb.image, thumb.sourceSize);
+            },
+            Qt::QueuedConnection);
+    });
 
     resize(337, 113);
     setMinimumSize(337, 113);
@@ -116,6 +126,15 @@ void TOpenFileForm::setNote(const QString &text) {
     m_note->setText(text);
     m_note->setVisible(!text.isEmpty());
     placeAtWorkAreaCorner();
+}
+
+void TOpenFileForm::showThumbnail(const QImage &image, const QSize &sourceSize) {
+    if (image.isNull())
+        return;
+    m_sizeLabel->setText(
+        QStringLiteral("%1 x %2").arg(sourceSize.width()).arg(sourceSize.height()));
+    m_thumbnail->setPixmap(QPixmap::fromImage(image));
+    emit thumbnailShown();
 }
 
 void TOpenFileForm::placeAtWorkAreaCorner() {

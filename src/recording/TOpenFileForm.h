@@ -27,6 +27,10 @@ public:
     // Ticks of the close timer counted since it last (re)started.
     int closeCount() const { return m_closeCount; }
 
+signals:
+    // The first frame, decoded on a worker thread, is in place of the file's icon.
+    void thumbnailShown();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void enterEvent(QEnterEvent *event) override;
@@ -36,6 +40,7 @@ protected:
 private:
     void closeTimerTick();
     void placeAtWorkAreaCorner();
+    void showThumbnail(const QImage &image, const QSize &sourceSize);
 
     QString m_filePath;
     Actions m_actions;

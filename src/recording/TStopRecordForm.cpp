@@ -89,10 +89,18 @@ void TStopRecordForm::SetPauseKeyText(const QString &text) {
     fitButtons();
 }
 
-void TStopRecordForm::ShowUnder(const QRect &toolsWindow) {
-    QScreen *screen = QGuiApplication::primaryScreen();
-    const int screenHeight = screen ? screen->geometry().height() : 1080;
-    const QRect r = RecordingRules::stopBarGeometry(toolsWindow, screenHeight);
+bool TStopRecordForm::ShowUnder(const QRect &toolsWindow) {
+    // The monitor the area is on; a bar inside the area would be recorded in every frame.
+    QScreen *screen = QGuiApplication::screenAt(toolsWindow.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect monitor = screen ? screen->geometry() : QRect(0, 0, 1920, 1080);
+    const std::optional<QRect> place = RecordingRules::stopBarGeometry(toolsWindow, monitor);
+    if (!place) {
+        HideBar();
+        return false;
+    }
+    const QRect r = *place;
     setGeometry(r);
     fitButtons();
     m_clock->clear();
@@ -102,6 +110,7 @@ void TStopRecordForm::ShowUnder(const QRect &toolsWindow) {
     m_clockTimer.start();
     show();
     raise();
+    return true;
 }
 
 void TStopRecordForm::HideBar() {

@@ -30,8 +30,9 @@ public:
     bool skippingLook() const { return m_skipping; }
 
     // Places the bar under the Record Tools window's bounds (above when it would leave the
-    // screen), clears the clock, starts the clock timer and shows the bar.
-    void ShowUnder(const QRect &toolsWindow);
+    // screen), clears the clock, starts the clock timer and shows the bar. When the monitor
+    // has no room for it outside the recorded area the bar stays hidden: false.
+    bool ShowUnder(const QRect &toolsWindow);
     void HideBar();
     void PausedLook();
     void RecordingLook();

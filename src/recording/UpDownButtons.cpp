@@ -6,30 +6,34 @@
 #include <algorithm>
 
 UpDownButtons::UpDownButtons(QLineEdit *buddy, int minimum, int maximum, QWidget *parent)
-    : QWidget(parent), m_buddy(buddy), m_minimum(minimum), m_maximum(maximum), m_position(minimum) {
+    : QWidget(parent), m_buddy(buddy), m_min(minimum), m_max(maximum) {
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    const auto arrow = [this, layout](Qt::ArrowType type, const char *name, int step) {
+    for (const bool up : {true, false}) {
         auto *button = new QToolButton(this);
-        button->setObjectName(QString::fromLatin1(name));
-        button->setArrowType(type);
+        button->setObjectName(up ? QStringLiteral("Up") : QStringLiteral("Down"));
+        button->setArrowType(up ? Qt::UpArrow : Qt::DownArrow);
         button->setAutoRepeat(true);
         button->setFixedSize(16, 11);
-        connect(button, &QToolButton::clicked, this, [this, step] { stepBy(step); });
         layout->addWidget(button);
-    };
-    arrow(Qt::UpArrow, "up", 1);
-    arrow(Qt::DownArrow, "down", -1);
+        connect(button, &QToolButton::clicked, this,
+                [this, up] { setPosition(positionFromText() + (up ? 1 : -1)); });
+    }
+    m_position = std::clamp(0, m_min, m_max);
 }
 
-void UpDownButtons::setPosition(int position) {
-    m_position = std::clamp(position, m_minimum, m_maximum);
+void UpDownButtons::setPosition(int value) {
+    m_position = std::clamp(value, m_min, m_max);
+    const QString text = QString::number(m_position);
+    if (m_buddy->text() != text)
+        m_buddy->setText(text);
 }
 
-void UpDownButtons::stepBy(int steps) {
+int UpDownButtons::positionFromText() {
     bool ok = false;
-    const int shown = m_buddy->text().toInt(&ok);
-    setPosition((ok ? shown : m_position) + steps);
-    m_buddy->setText(QString::number(m_position));
+    const int value = m_buddy->text().trimmed().toInt(&ok);
+    if (ok)
+        m_position = std::clamp(value, m_min, m_max);
+    return m_position;
 }

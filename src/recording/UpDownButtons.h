@@ -4,22 +4,23 @@
 
 class QLineEdit;
 
-// A pair of arrow buttons bound to an edit that holds a number (an "up-down" control): each
-// click reads the edit's text, steps it by one within [minimum, maximum] and writes it back,
-// so whatever the edit's owner does with the new text (clamping it, say) is what the next
-// click starts from. UI thread only.
+// An up-down control tied to an edit, as the dialog pairs them: the edit holds free text (it
+// may be "-" while a negative number is typed); the up-down keeps a position within its range,
+// writes it into the edit when it changes, and reads the edit's text as its position when asked
+// (a text that is not a number leaves the position as it was).
 class UpDownButtons : public QWidget {
     Q_OBJECT
 public:
     UpDownButtons(QLineEdit *buddy, int minimum, int maximum, QWidget *parent = nullptr);
 
     int position() const { return m_position; }
-    void setPosition(int position);
-    void stepBy(int steps);
+    // Clamped to the range; rewrites the edit's text.
+    void setPosition(int value);
+    // The position the edit's text stands for, clamped to the range; the position is updated.
+    int positionFromText();
 
 private:
     QLineEdit *m_buddy;
-    int m_minimum;
-    int m_maximum;
-    int m_position;
+    int m_min, m_max;
+    int m_position = 0;
 };

@@ -6,6 +6,8 @@
 #include "RecordingVideoProbe.h"
 #include "TRedForm.h"
 
+#include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
@@ -40,6 +42,23 @@ int framesWithForeignPixels(const QString &file, RecordingVideoInfo &info) {
     info = probeRecording(file, [&](const QImage &img) {
         for (int y = 4; y < img.height() - 4; y += 12)
             for (int x = 4; x < img.width() - 4; x += 12)
+                if (!nearBackdrop(img.pixel(x, y))) {
+                    ++bad;
+                    return;
+                }
+    });
+    return bad;
+}
+
+// Frames in which the backdrop, up to its very edges, shows anything else. For a recording of
+// the whole screen: the backdrop is its top left part.
+int framesWithForeignPixelsOnBackdrop(const QString &file, RecordingVideoInfo &info) {
+    int bad = 0;
+    info = probeRecording(file, [&](const QImage &img) {
+        const int right = std::min(img.width(), BackdropRect.width());
+        const int bottom = std::min(img.height(), BackdropRect.height());
+        for (int y = 0; y < bottom; y += (y < 8 || y > bottom - 8) ? 1 : 12)
+            for (int x = 0; x < right; x += 6)
                 if (!nearBackdrop(img.pixel(x, y))) {
                     ++bad;
                     return;
@@ -290,6 +309,139 @@ TEST_F(RecordingEndToEnd, StopWhilePausedLeavesTheBarReadyForTheNextRecording) {
     EXPECT_TRUE(barButton("PauseButton")->text().startsWith("Pause"));
     EXPECT_EQ(h->pause.text(), "Pause");
     h->stop.trigger();
+}
+
+TEST_F(RecordingEndToEnd, FullScreenShowsNoneOfOurWindowsAndNoneLeavesTheScreen) {
+    ASSERT_TRUE(h->tools->FitTo("Full Screen"));
+    ASSERT_EQ(h->tools->CaptureRect(), QRect(0, 0, 1920, 1080));
+    h->record.trigger();
+    ASSERT_TRUE(h->controller->isRecordingInProgress()) << boxes.texts.join("|").toStdString();
+    const QString file = h->controller->recordingFile();
+    // No room outside the area: the bar is not shown; the tray and the hot keys remain.
+    pump(1500);
+    EXPECT_FALSE(h->stopBar->isVisible());
+    h->stop.trigger();
+    RecordingVideoInfo info;
+    EXPECT_EQ(framesWithForeignPixelsOnBackdrop(file, info), 0) << "of " << info.frames;
+    EXPECT_EQ(info.width, 1920);
+    EXPECT_EQ(info.height, 1080);
+}
+
+TEST_F(RecordingEndToEnd, DialogsDuringARecordingStayOutOfTheArea) {
+    h->record.trigger();
+    ASSERT_TRUE(h->controller->isRecordingInProgress()) << boxes.texts.join("|").toStdString();
+    const QString file = h->controller->recordingFile();
+    const QRect area = xGeometry(h->tools->redFrame()->winId());
+    // A dialog the program would centre on the area.
+    QDialog dialog;
+    dialog.setFixedSize(400, 150);
+    dialog.move(area.center() - QPoint(200, 75));
+    dialog.show();
+    ASSERT_TRUE(waitFor([&] { return !xFrameGeometry(dialog.winId()).isEmpty(); }));
+    pump(800);
+    const QRect placed = xFrameGeometry(dialog.winId());
+    EXPECT_FALSE(placed.intersects(area)) << placed.x() << "," << placed.y();
+    EXPECT_TRUE(QRect(0, 0, 1920, 1080).contains(placed)) << placed.x() << "," << placed.y();
+    pump(700);
+    dialog.hide();
+    h->stop.trigger();
+    RecordingVideoInfo info;
+    EXPECT_EQ(framesWithForeignPixels(file, info), 0) << "of " << info.frames;
+    // After the recording dialogs go where they like again.
+    dialog.move(area.center() - QPoint(200, 75));
+    dialog.show();
+    EXPECT_TRUE(waitFor([&] { return xFrameGeometry(dialog.winId()).intersects(area); }));
+}
+
+class NoiseWindow : public QWidget {
+public:
+    explicit NoiseWindow(const QRect &r) : QWidget(nullptr, Qt::FramelessWindowHint) {
+        setGeometry(r);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QImage img(size(), QImage::Format_RGB32);
+        auto *px = reinterpret_cast<quint32 *>(img.bits());
+        for (qsizetype i = 0; i < qsizetype(img.sizeInBytes() / 4); ++i)
+            px[i] = m_seed = m_seed * 1664525u + 1013904223u;
+        QPainter(this).drawImage(0, 0, img);
+    }
+
+private:
+    quint32 m_seed = 1;
+};
+
+// The test desktop's small file systems (mounted when it runs as root, as it does here).
+QString testDisk(const char *variable) {
+    return QString::fromLocal8Bit(qgetenv(variable));
+}
+
+TEST_F(RecordingEndToEnd, ReadOnlySaveFolderIsNamedWithTheReasonAndKeepsTheClipNumber) {
+    const QString readOnly = testDisk("CAPTURO_TEST_READONLY_DIR");
+    ASSERT_FALSE(readOnly.isEmpty()) << "the test desktop mounted no read-only folder";
+    const QString good = h->dirs.saveDir();
+    h->dirs.configIni().writeString("Other", "VideoDir", iniBytes(readOnly + "/"));
+    h->record.trigger();
+    EXPECT_FALSE(h->controller->isRecordingInProgress());
+    ASSERT_TRUE(waitFor([&] { return !boxes.texts.isEmpty(); }));
+    EXPECT_TRUE(boxes.texts[0].contains(readOnly)) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts[0].contains("Read-only file system")) << boxes.texts[0].toStdString();
+    EXPECT_FALSE(boxes.texts[0].contains("Compressor")) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(h->record.isEnabled());
+    EXPECT_EQ(h->controller->clipCounter(), 1);
+
+    h->dirs.configIni().writeString("Other", "VideoDir", iniBytes(good));
+    h->tools->show();
+    EXPECT_EQ(recordFor(800), good + "Videoclip1.avi");
+}
+
+TEST_F(RecordingEndToEnd, FullDiskEndsWithTheMessageAndAFileThatPlaysToThatMoment) {
+    const QString disk = testDisk("CAPTURO_TEST_SMALL_DISK");
+    ASSERT_FALSE(disk.isEmpty()) << "the test desktop mounted no small disk";
+    const QString folder = disk + "/full/";
+    QDir().mkpath(folder);
+    // Leave about 3 MiB free: a few seconds of this recording.
+    QFile filler(disk + "/filler");
+    ASSERT_TRUE(filler.open(QIODevice::WriteOnly));
+    const QByteArray block(64 * 1024, 'x');
+    while (filler.write(block) == block.size() && filler.flush())
+        ;
+    filler.close();
+    ASSERT_TRUE(filler.resize(filler.size() - 3 * 1024 * 1024));
+    struct Cleanup {
+        QString disk;
+        ~Cleanup() { QDir(disk).removeRecursively(); }
+    } cleanup{disk};
+
+    int notices = 0;
+    RecordingHooks hooks;
+    hooks.showSaveMessage = [] { return true; };
+    hooks.showCompletionNotice = [&](const QString &) { ++notices; };
+    h->controller->setHooks(hooks);
+    h->dirs.configIni().writeString("Other", "VideoDir", iniBytes(folder));
+    // Noise in a part of the area, new for every frame, so the pictures take room.
+    NoiseWindow noise(QRect(800, 400, 200, 150));
+    noise.show();
+    QTimer paint;
+    QObject::connect(&paint, &QTimer::timeout, &noise, qOverload<>(&QWidget::update));
+    h->record.trigger();
+    ASSERT_TRUE(h->controller->isRecordingInProgress()) << boxes.texts.join("|").toStdString();
+    const QString file = h->controller->recordingFile();
+    QElapsedTimer since;
+    since.start();
+    paint.start(40);
+    ASSERT_TRUE(waitFor([&] { return !h->controller->isRecordingInProgress(); }, 60000))
+        << "the disk did not fill";
+    const double filledAt = since.elapsed() / 1000.0;
+    paint.stop();
+    ASSERT_TRUE(waitFor([&] { return !boxes.texts.isEmpty(); }));
+    EXPECT_TRUE(boxes.texts[0].contains(file)) << boxes.texts[0].toStdString();
+    EXPECT_TRUE(boxes.texts[0].contains("No space left on device")) << boxes.texts[0].toStdString();
+    EXPECT_EQ(notices, 0) << "a recording cut short by the disk is not \"Save Completed\"";
+    const RecordingVideoInfo info = probeRecording(file);
+    ASSERT_TRUE(info.opened) << file.toStdString();
+    EXPECT_GT(info.durationSeconds, filledAt - 2.0) << "disk full after " << filledAt << " s";
 }
 
 } // namespace

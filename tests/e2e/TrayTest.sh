@@ -245,6 +245,36 @@ sigterm)
     wait "$pid"; pid=
     decodes "${save}Videoclip1.avi" 2.5 || fail "the file is not complete after SIGTERM"
     ;;
+sigterm_at_start)
+    # Half a second in, the program is still starting: the signal ends it all the same.
+    "$program" >"$tmp/out" 2>"$tmp/err" &
+    pid=$!
+    sleep 0.5
+    kill -TERM "$pid"
+    wait_until 20 sh -c "! kill -0 $pid" || fail "SIGTERM during start-up did not end the program"
+    wait "$pid"; rc=$?; pid=
+    [ "$rc" = 0 ] || fail "exit status $rc after SIGTERM during start-up"
+    ;;
+sigterm_in_countdown)
+    # Record from the tray, SIGTERM while the 3-2-1 countdown is up: no recording starts.
+    start_program
+    w=$(main_window) || fail "no main window"
+    for _ in 1 2 3; do
+        xdotool mousemove --window "$w" 38 55 click 1
+        wait_until 5 sh -c "xdotool search --all --onlyvisible --pid $pid --name '^Record Tools\$' | grep -q ." \
+            && break
+    done
+    open_tray_menu 1 || fail "no tray menu in recorder mode"
+    click_menu_from_top 1
+    wait_until 5 sh -c "xdotool search --all --onlyvisible --pid $pid --name '^Countdown\$' | grep -q ." \
+        || fail "no countdown after Record"
+    kill -TERM "$pid"
+    wait_until 20 sh -c "! kill -0 $pid" || fail "SIGTERM during the countdown did not end the program"
+    wait "$pid"; rc=$?; pid=
+    [ "$rc" = 0 ] || fail "exit status $rc after SIGTERM during the countdown"
+    sleep 3
+    ! ls "$save"Videoclip* >/dev/null 2>&1 || fail "a recording was made: $(ls "$save")"
+    ;;
 *) fail "unknown case" ;;
 esac
 echo "[$case_name] ok"

@@ -5,15 +5,20 @@
 #include "TForm1.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QScreen>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <gtest/gtest.h>
@@ -197,6 +202,38 @@ TEST_F(AppMainWindowTest, BrowseSetsTheSaveFolderOrChangesNothingWhenCancelled) 
         EXPECT_TRUE(QFileInfo(row.expectedVideoDir + "Image").isDir());
         EXPECT_EQ(announced, QStringList({row.expectedVideoDir}));
     }
+}
+
+TEST_F(AppMainWindowTest, AFolderNameWithALineBreakIsRefusedAndConfigIniStaysByteForByte) {
+    const QString before = home.path() + "/Before/";
+    QDir().mkpath(before);
+    QFile ini(home.dataDir() + "/config.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(("[Other]\r\nVideoDir=" + before + "\r\nFPS=15\r\n").toUtf8());
+    ini.close();
+    form.projectDir().settleSaveDir();
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QByteArray bytes = ini.readAll();
+    ini.close();
+    form.showSaveFolder(before);
+
+    const QString bad = home.path() + "/Clips\n[Other]\nVideoDir=/etc";
+    form.setFolderChooser([&](QWidget *, const QString &, const QString &) { return bad; });
+    QString message;
+    QTimer::singleShot(0, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            message = box->text();
+            box->accept();
+        }
+    });
+    form.commands().browse->trigger();
+    EXPECT_TRUE(message.contains("line break")) << message.toStdString();
+    EXPECT_TRUE(message.contains(bad)) << message.toStdString();
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_EQ(ini.readAll(), bytes);
+    EXPECT_EQ(form.projectDir().saveDir(), before);
+    EXPECT_EQ(form.saveFolderEdit()->text(), before);
+    EXPECT_FALSE(QFileInfo::exists(bad));
 }
 
 TEST_F(AppMainWindowTest, ShowWindowTravelsFromTheBottomRightCornerThenShowsOnce) {

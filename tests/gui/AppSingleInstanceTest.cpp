@@ -74,4 +74,12 @@ TEST_F(AppSingleInstanceTest, TheLockGoesWithItsHolder) {
     EXPECT_EQ(next.claim(), SingleInstance::Role::First);
 }
 
+TEST_F(AppSingleInstanceTest, ALockThatCannotBeOpenedStartsAnywayAndSaysSo) {
+    // A lock file that cannot be opened (here: a folder in its place; likewise a full or
+    // read-only runtime folder) says nothing about another copy.
+    ASSERT_TRUE(QDir().mkpath(SingleInstance::basePath() + ".lock"));
+    SingleInstance first;
+    EXPECT_EQ(first.claim(), SingleInstance::Role::First);
+}
+
 } // namespace

@@ -77,8 +77,12 @@ TEST_F(CaptureToolsWindow, SizeFieldsWithEnterApplyAndHoldTheMinimum) {
         const char *w, *h;
         QSize window;
         const char *fieldW, *fieldH;
-    } cases[] = {{"100", "100", {325, 134}, "319", "128"},
-                 {"800", "600", {806, 606}, "800", "600"}};
+        QPoint at;
+    } cases[] = {{"100", "100", {325, 134}, "319", "128", {200, 100}},
+                 {"800", "600", {806, 606}, "800", "600", {200, 100}},
+                 // larger than the desktop: held to it, the toolbar stays on the screen
+                 {"5000", "5000", {1926, 1086}, "1920", "1080", {-3, -3}},
+                 {"800", "600", {806, 606}, "800", "600", {-3, -3}}};
     for (const Case &c : cases) {
         for (auto [name, value] : {std::pair{"Edit1", c.w}, std::pair{"Edit2", c.h}}) {
             clickWidget(tools.findChild<QLineEdit *>(QLatin1String(name)));
@@ -87,7 +91,10 @@ TEST_F(CaptureToolsWindow, SizeFieldsWithEnterApplyAndHoldTheMinimum) {
         }
         xdo({"key", "Return"});
         EXPECT_TRUE(waitFor([&] { return xGeometry(id()).size() == c.window; })) << c.w;
-        EXPECT_EQ(xGeometry(id()).topLeft(), QPoint(200, 100)); // the window keeps its place
+        EXPECT_EQ(xGeometry(id()).topLeft(), c.at); // the window keeps its place on the desktop
+        EXPECT_TRUE(QRect(0, 0, 1920, 1080)
+                        .contains(QRect(button("SpeedButton4")->mapToGlobal(QPoint(0, 0)),
+                                        button("SpeedButton4")->size())));
         EXPECT_TRUE(waitFor([&] {
             return field("Edit1") == c.fieldW && field("Edit2") == c.fieldH;
         })) << field("Edit1").toStdString()

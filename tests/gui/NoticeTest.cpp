@@ -7,7 +7,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -71,7 +75,7 @@ TEST(Notice, ShowsTheFileAndClosesAboutSixSecondsLaterUnlessHovered) {
         {[&](const QString &f) { opened = f; }, [&](const QString &f) { folder = f; }});
     notice->show();
     EXPECT_EQ(notice->findChild<QLabel *>("FileNameLabel")->text(), "Videoclip3.avi");
-    EXPECT_EQ(notice->findChild<QLabel *>("SizeLabel")->text(), "320 x 240");
+    QTRY_COMPARE(notice->findChild<QLabel *>("SizeLabel")->text(), QString("320 x 240"));
     EXPECT_EQ(notice->findChild<QLabel *>("Thumbnail")->pixmap().size(), QSize(72, 54));
     notice->findChild<QPushButton *>("OpenFileButton")->click();
     notice->findChild<QPushButton *>("OpenFolderButton")->click();
@@ -90,6 +94,25 @@ TEST(Notice, ShowsTheFileAndClosesAboutSixSecondsLaterUnlessHovered) {
     QTest::qWait(4000);
     ASSERT_FALSE(notice.isNull());
     QTRY_VERIFY_WITH_TIMEOUT(notice.isNull(), 6000);
+}
+
+TEST(Notice, AFileThatDoesNotAnswerNeverHoldsUpTheWindow) {
+    // A named pipe without a writer: reading it waits until one comes. The notice is up at
+    // once with the file's icon; the picture would come later, on its own thread.
+    QTemporaryDir dir;
+    const QString fifo = dir.filePath("Videoclip9.avi");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    QPointer<TOpenFileForm> notice = new TOpenFileForm(nullptr, fifo, {});
+    notice->show();
+    EXPECT_FALSE(notice->findChild<QLabel *>("Thumbnail")->pixmap().isNull());
+    notice->close();
+    // Let each open of the pipe go (it reads the end of the file at once), so the decoding
+    // thread ends before the test does.
+    while (!QThreadPool::globalInstance()->waitForDone(50)) {
+        const int fd = open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            close(fd);
+    }
 }
 
 } // namespace

@@ -20,10 +20,8 @@ protected:
             waitFor([&] { return xGeometry(h.tools->winId()) == QRect(637, 297, 646, 486); }));
     }
     // The recording can only be refused where nothing can be written.
-    void makeStartFail() {
-        h.dirs.configIni().writeString("Other", "VideoDir", "/proc/");
-        h.engine.SetVideoCompressor(-1);
-    }
+    // A compressor that cannot record (none chosen).
+    void makeStartFail() { h.engine.SetVideoCompressor(-1); }
     std::vector<std::pair<QAction *, bool>> idleStates() {
         return {{&h.record, true},   {&h.fileRecord, true}, {&h.snapshot, true},
                 {&h.options, true},  {&h.config, true},     {&h.hotKey, true},
@@ -139,6 +137,9 @@ TEST_F(RecordingCommands, StopBarSitsUnderTheAreaWithItsCaptionsAndClock) {
     bar.ShowUnder(QRect(0, 604, 646, 486));
     EXPECT_TRUE(waitFor([&] { return xGeometry(bar.winId()) == QRect(0, 572, 646, 32); }));
     bar.HideBar();
+    // Full Screen: no room for it outside the area, so it is not shown at all.
+    EXPECT_FALSE(bar.ShowUnder(QRect(-3, -3, 1926, 1086)));
+    EXPECT_FALSE(bar.isVisible());
 }
 
 } // namespace

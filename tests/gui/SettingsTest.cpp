@@ -194,7 +194,7 @@ TEST_F(SettingsTest, UpDownStepsPastTheLimitAndTheEngineFollows) {
     writeConfig("[Other]\nFPS=29\n");
     start();
     QWidget *upDown = video<QWidget>("UpDown1");
-    auto *up = upDown->findChild<QAbstractButton *>("up");
+    auto *up = upDown->findChild<QAbstractButton *>("Up");
     up->click();
     up->click();
     up->click();

@@ -161,6 +161,9 @@ TEST_F(ShellTest, ExitWhileRecordingAsksThenFinishesTheFile) {
                           ++questions;
                           EXPECT_EQ(modal<QMessageBox>()->text(),
                                     "Recording video now.\n\nDo you want to Stop it?");
+                          // Asked outside the recorded area, so it is not in the video.
+                          EXPECT_FALSE(modal<QMessageBox>()->frameGeometry().intersects(
+                              shell->recordTools().geometry()));
                           messageBoxButton(modal<QMessageBox>(), QMessageBox::Cancel)->click();
                       });
                  shell->tray().exitAction()->trigger();
@@ -215,9 +218,26 @@ TEST_F(ShellTest, StopShowsTheNoticeWhenAskedForAndTheTrayMenuFollowsTheMode) {
              inRecorderMode = visibleItems(shell->tray().menu());
              c.record->trigger();
          });
+    // The tray's Pause item while paused: "Resume" with the resume image, then back.
+    QAction *trayPause = shell->tray().pauseAction();
+    const auto image = [](const QIcon &icon) { return icon.pixmap(16, 16).toImage(); };
+    const QImage pauseImage = image(trayPause->icon());
+    QStringList captions;
+    QList<QImage> images;
     when([&] { return controller.state() == RecordingController::State::Recording; },
-         [&] { QTimer::singleShot(1500, [&] { c.stop->trigger(); }); });
+         [&] {
+             for (int i = 0; i < 2; ++i) {
+                 trayPause->trigger();
+                 captions << trayPause->text();
+                 images << image(trayPause->icon());
+             }
+             QTimer::singleShot(1500, [&] { c.stop->trigger(); });
+         });
     c.recorder->trigger();
+    EXPECT_EQ(captions, (QStringList{"Resume", "Pause"}));
+    ASSERT_EQ(images.size(), 2);
+    EXPECT_NE(images[0], pauseImage) << "the Resume item shows the pause image";
+    EXPECT_EQ(images[1], pauseImage);
     QTRY_VERIFY_WITH_TIMEOUT(form->findChild<TOpenFileForm *>() != nullptr, 5000);
     auto *notice = form->findChild<TOpenFileForm *>();
     EXPECT_EQ(QFileInfo(notice->filePath()).fileName(), "Videoclip1.avi");

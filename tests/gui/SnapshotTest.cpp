@@ -105,6 +105,19 @@ TEST_F(Snapshot, NumberingSkipsTakenJpgNamesOnlyAndTheLinkShowsTheLastOne) {
     EXPECT_EQ(h.controller->mostRecentFile().name(), "Snapshot4.jpg");
 }
 
+TEST_F(Snapshot, ASnapshotStartedInsideAnotherTakesTheNextName) {
+    showToolsWithCaptureAt(QRect(200, 200, 400, 300));
+    // A held hot key: the second Snapshot comes while the first waits for the screen.
+    QString inner;
+    QTimer::singleShot(0, [&] { inner = h.controller->TakeSnapshot(); });
+    const QString outer = h.controller->TakeSnapshot();
+    ASSERT_TRUE(waitFor([&] { return !inner.isEmpty(); }));
+    EXPECT_NE(inner, outer);
+    for (const QString &file : {inner, outer})
+        EXPECT_EQ(QImage(file).size(), QSize(400, 300)) << file.toStdString();
+    EXPECT_EQ(QDir(h.dirs.imageDir()).entryList({"*.jpg"}).size(), 2);
+}
+
 TEST_F(Snapshot, RectanglePartlyOffTheScreenIsFullSizeWithBlackOutside) {
     tools.show();
     tools.FitCaptureToRect(1800, 900, 2200, 1100); // 400 x 200, 120 x 180 of it on the screen

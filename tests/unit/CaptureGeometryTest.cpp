@@ -95,3 +95,21 @@ TEST(CaptureGeometry, CentringUsesIntegerHalves) {
     EXPECT_EQ(centredTopLeft({646, 486}, {0, 0, 1920, 1080}), QPoint(637, 297));
     EXPECT_EQ(centredTopLeft({647, 487}, {0, 0, 1920, 1080}), QPoint(636, 296));
 }
+
+TEST(CaptureGeometry, CaptureIsHeldToTheDesktop) {
+    const QRect desktop(0, 0, 3840, 1080);
+    struct Case {
+        QRect capture;
+        QRect held;
+    } cases[] = {
+        {{100, 100, 640, 480}, {100, 100, 640, 480}},
+        {{100, 100, 5000, 480}, {0, 100, 3840, 480}},   // wider than the desktop
+        {{637, 297, 5000, 5000}, {0, 0, 3840, 1080}},   // larger both ways
+        {{3500, 900, 640, 480}, {3200, 600, 640, 480}}, // past the right and bottom edges
+        {{-200, -50, 640, 480}, {0, 0, 640, 480}},      // past the left and top edges
+        {{0, 0, 3840, 1080}, {0, 0, 3840, 1080}},       // the whole desktop
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(CaptureGeometry::keepCaptureOnDesktop(c.capture, desktop), c.held)
+            << c.capture.x() << "," << c.capture.y() << " " << c.capture.width();
+}

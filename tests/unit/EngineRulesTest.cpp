@@ -3,20 +3,28 @@
 #include "Bgr0ToYuv420.h"
 #include "BoundedQueue.h"
 #include "CompressorTable.h"
+#include "FfmpegLog.h"
 #include "FrameTiming.h"
 #include "ImageOverlay.h"
 #include "RecordingClock.h"
 #include "ScreenGeometry.h"
 
+#include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 extern "C" {
+#include <libavutil/log.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
+#include <cstdlib>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 TEST(EngineRules, FrameSizeByCaseRoundedDownToMultiplesOfFour) {
@@ -180,4 +188,74 @@ TEST(EngineRules, FastConversionMatchesSwscaleBt601LimitedRange) {
     for (size_t i = 0; i < u1.size(); ++i)
         worst = std::max({worst, std::abs(u1[i] - u2[i]), std::abs(v1[i] - v2[i])});
     EXPECT_LE(worst, 2);
+}
+
+// What reaches stderr when FFmpeg logs a warning after the engine set its log up, with the
+// developer switch given as `wanted` (null: not set). Run in a child so the level and the
+// redirected stderr stay there.
+static std::string ffmpegLineOnStderr(const char *wanted, const QString &file) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+        const int fd =
+            open(QFile::encodeName(file).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(fd, 2);
+        if (wanted)
+            setenv("CAPTURO_FFMPEG_LOG", wanted, 1);
+        else
+            unsetenv("CAPTURO_FFMPEG_LOG");
+        quietFfmpegLog();
+        av_log(nullptr, AV_LOG_WARNING, "clipping 3 dct coefficients to -127..127\n");
+        av_log(nullptr, AV_LOG_ERROR, "a decoder error\n");
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    QFile f(file);
+    f.open(QIODevice::ReadOnly);
+    return f.readAll().toStdString();
+}
+
+TEST(EngineRules, FfmpegLogStaysOffStderrUnlessADeveloperAsks) {
+    QTemporaryDir dir;
+    const QString file = dir.filePath("stderr.txt");
+    EXPECT_EQ(ffmpegLineOnStderr(nullptr, file), "");
+    EXPECT_EQ(ffmpegLineOnStderr("0", file), "");
+    const std::string shown = ffmpegLineOnStderr("1", file);
+    EXPECT_NE(shown.find("clipping 3 dct coefficients"), std::string::npos) << shown;
+    const std::string errorsOnly = ffmpegLineOnStderr("error", file);
+    EXPECT_EQ(errorsOnly.find("clipping"), std::string::npos) << errorsOnly;
+    EXPECT_NE(errorsOnly.find("a decoder error"), std::string::npos) << errorsOnly;
+}
+
+TEST(EngineRules, AResumeIsSeenWholeByOtherThreads) {
+    // Pause k lies at k * 2^24 us and lasts 1 us, so every reading names its own state: paused
+    // at pause k a far moment reads t_k - (k - 1); running after k resumes it reads Far - k. A
+    // reader between the two halves of a resume would read t_k - k, which is neither.
+    constexpr int64_t Step = int64_t(1) << 24, Far = int64_t(1) << 50;
+    constexpr int64_t Cycles = 3'000'000;
+    RecordingClock clock;
+    clock.start(0);
+    std::atomic<bool> reading{false}, done{false};
+    std::atomic<int64_t> bad{0}, badValue{0};
+    std::thread reader([&] {
+        reading = true;
+        while (!done.load(std::memory_order_relaxed)) {
+            const int64_t v = clock.mediaTimeUs(Far);
+            const int64_t k = (v + Step / 2) / Step;
+            if (v < Far / 2 && v != k * Step - (k - 1)) {
+                ++bad;
+                badValue = v;
+            }
+        }
+    });
+    while (!reading)
+        std::this_thread::yield();
+    for (int64_t k = 1; k <= Cycles; ++k) {
+        clock.pause(k * Step);
+        clock.resume(k * Step + 1);
+    }
+    done = true;
+    reader.join();
+    EXPECT_EQ(bad.load(), 0) << "e.g. " << badValue.load();
+    EXPECT_EQ(clock.mediaTimeUs(Far), Far - Cycles);
 }

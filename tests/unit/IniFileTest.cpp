@@ -1,5 +1,5 @@
-#include "ConfigError.h"
 #include "IniFile.h"
+#include "ConfigError.h"
 
 #include <QDir>
 #include <QFile>
@@ -117,13 +117,23 @@ TEST(DecimalInteger, AcceptsSignedDecimalOnly) {
         int value;
     };
     const Case cases[] = {
-        {"0", true, 0},           {"42", true, 42},         {"-1", true, -1},
-        {"+7", true, 7},          {"2147483647", true, 2147483647},
+        {"0", true, 0},
+        {"42", true, 42},
+        {"-1", true, -1},
+        {"+7", true, 7},
+        {"2147483647", true, 2147483647},
         {"-2147483648", true, -2147483647 - 1},
-        {"abc", false, 0},        {"", false, 0},           {"12a", false, 0},
-        {"0x10", false, 0},       {"$10", false, 0},        {"1.5", false, 0},
-        {"2147483648", false, 0}, {"-", false, 0},          {"+-1", false, 0},
-        {" 1", false, 0},         {"--1", false, 0},
+        {"abc", false, 0},
+        {"", false, 0},
+        {"12a", false, 0},
+        {"0x10", false, 0},
+        {"$10", false, 0},
+        {"1.5", false, 0},
+        {"2147483648", false, 0},
+        {"-", false, 0},
+        {"+-1", false, 0},
+        {" 1", false, 0},
+        {"--1", false, 0},
     };
     for (const auto &c : cases) {
         if (c.ok) {
@@ -133,7 +143,8 @@ TEST(DecimalInteger, AcceptsSignedDecimalOnly) {
                 parseDecimalInteger(c.text);
                 ADD_FAILURE() << "accepted '" << c.text << "'";
             } catch (const ConfigError &e) {
-                EXPECT_EQ(e.message(), QStringLiteral("'%1' is not a valid integer value").arg(c.text));
+                EXPECT_EQ(e.message(),
+                          QStringLiteral("'%1' is not a valid integer value").arg(c.text));
             }
         }
     }
@@ -146,10 +157,89 @@ TEST_F(IniFileTest, NonIntegerValueRaisesTheConversionMessage) {
         ini.readInteger("Other", "WaterMark");
         FAIL() << "no error";
     } catch (const ConfigError &e) {
-        EXPECT_EQ(e.message(), "'abc' is not a valid integer value");
+        // The first line as always; the second says where the value is.
+        EXPECT_EQ(e.message(), "'abc' is not a valid integer value\nin " + path() +
+                                   ", section [Other], key WaterMark");
     }
     // A present but empty value is not the default "0".
     EXPECT_THROW(ini.readInteger("Other", "Empty"), ConfigError);
+}
+
+TEST_F(IniFileTest, HandWrittenGarbageNamesFileSectionAndKey) {
+    writeRaw("[Other]\r\nFPS=-99999999999999999999\r\n");
+    try {
+        IniFile(path()).readInteger("Other", "FPS");
+        FAIL() << "no error";
+    } catch (const ConfigError &e) {
+        const QStringList lines = e.message().split('\n');
+        ASSERT_EQ(lines.size(), 2);
+        EXPECT_EQ(lines[0], "'-99999999999999999999' is not a valid integer value");
+        EXPECT_TRUE(lines[1].contains(path()) && lines[1].contains("[Other]") &&
+                    lines[1].contains("FPS"))
+            << lines[1].toStdString();
+    }
+}
+
+TEST_F(IniFileTest, OtherEditorsLineEndsAndUtf16ReadAndKeepTheirForm) {
+    const auto utf16 = [](const QString &text) {
+        QByteArray b("\xFF\xFE", 2);
+        b.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        return b;
+    };
+    const QString text = "[Other]{eol}VideoDir=/home/u/Vidéos/{eol}FPS=15{eol}[audio]{eol}"
+                         "device=2{eol}";
+    struct Case {
+        const char *name;
+        QString eol;
+        bool wide;
+    } cases[] = {{"LF", "\n", false},
+                 {"CRLF", "\r\n", false},
+                 {"CR alone", "\r", false},
+                 {"UTF-16LE CRLF", "\r\n", true}};
+    for (const Case &c : cases) {
+        const QString body = QString(text).replace("{eol}", c.eol);
+        writeRaw(c.wide ? utf16(body) : body.toUtf8());
+        IniFile ini(path());
+        EXPECT_EQ(ini.readString("Other", "VideoDir"), "/home/u/Vid\xC3\xA9os/") << c.name;
+        EXPECT_EQ(ini.readInteger("Other", "FPS"), 15) << c.name;
+        EXPECT_EQ(ini.readInteger("audio", "device"), 2) << c.name;
+        ini.writeString("Other", "FPS", "20");
+        ini.writeString("audio", "volume", "100");
+        const QString after =
+            QString(body)
+                .replace("FPS=15", "FPS=20")
+                .replace("device=2" + c.eol, "device=2" + c.eol + "volume=100" + c.eol);
+        EXPECT_EQ(readRaw(), c.wide ? utf16(after) : after.toUtf8()) << c.name;
+        EXPECT_EQ(ini.readInteger("audio", "volume"), 100) << c.name;
+    }
+}
+
+TEST_F(IniFileTest, ALineBreakNeverGoesIntoTheFile) {
+    const QByteArray before = "[Other]\r\nVideoDir=/home/u/Clips/\r\n";
+    writeRaw(before);
+    IniFile ini(path());
+    for (const char *value : {"/home/u/new\nfolder/", "/home/u/new\rfolder/", "a\r\n[x]\r\ny=1"}) {
+        EXPECT_THROW(ini.writeString("Other", "VideoDir", value), ConfigError) << value;
+        EXPECT_THROW(ini.writeString("Other", value, "1"), ConfigError) << value;
+        EXPECT_THROW(ini.writeString(value, "VideoDir", "1"), ConfigError) << value;
+    }
+    EXPECT_EQ(readRaw(), before);
+}
+
+TEST(IniText, BytesThatAreNotUtf8AreWindows1252) {
+    struct Case {
+        const char *bytes;
+        const char16_t *text;
+    } cases[] = {
+        {"/home/u/Vid\xC3\xA9os/", u"/home/u/Vidéos/"}, // UTF-8 stays UTF-8
+        {"C:\\Vid\xE9os\\", u"C:\\Vidéos\\"},           // Windows-1252 é
+        {"\x80 \x93"
+         "Clips\x94",
+         u"€ “Clips”"}, // the code page's own 0x80..0x9F
+        {"plain", u"plain"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(iniText(c.bytes), QString::fromUtf16(c.text)) << c.bytes;
 }
 
 } // namespace

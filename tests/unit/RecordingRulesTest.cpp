@@ -25,17 +25,57 @@ TEST(RecordingRules, ClockTextIsHoursMinutesSecondsOfADay) {
         EXPECT_EQ(clockText(c.ms), QString(c.text)) << c.ms;
 }
 
-TEST(RecordingRules, StopBarSitsUnderTheAreaOrAboveWhenItWouldLeaveTheScreen) {
+TEST(RecordingRules, StopBarNeverCoversTheAreaNorLeavesTheScreen) {
+    const QRect screen(0, 0, 1920, 1080);
+    const QRect right(1920, 0, 1920, 1080); // a second monitor right of the first
     struct Case {
         QRect tools;
-        QRect bar;
+        QRect screen;
+        std::optional<QRect> bar;
     } cases[] = {
-        {{100, 100, 646, 486}, {100, 586, 646, 32}},
-        {{0, 594, 646, 486}, {0, 1080, 646, 32}}, // bottom exactly on the screen's bottom
-        {{0, 604, 646, 486}, {0, 572, 646, 32}},  // 10 pixels below: above the window instead
+        {{100, 100, 646, 486}, screen, QRect(100, 586, 646, 32)},
+        // bottom on the screen's bottom: no room under it, so above it
+        {{0, 594, 646, 486}, screen, QRect(0, 562, 646, 32)},
+        {{0, 604, 646, 486}, screen, QRect(0, 572, 646, 32)},
+        {{0, 0, 646, 1048}, screen, QRect(0, 1048, 646, 32)}, // exactly room under it
+        {{0, 32, 646, 1048}, screen, QRect(0, 0, 646, 32)},   // exactly room above it
+        // Full Screen (the window 3 pixels out on every side): no place at all
+        {{-3, -3, 1926, 1086}, screen, std::nullopt},
+        {{0, 10, 646, 1060}, screen, std::nullopt},
+        // left of the screen or wider than it: kept inside, as wide as the screen at most
+        {{-100, 100, 646, 486}, screen, QRect(0, 586, 646, 32)},
+        {{1500, 100, 646, 486}, screen, QRect(1274, 586, 646, 32)},
+        {{2000, 100, 646, 486}, right, QRect(2000, 586, 646, 32)},
+        {{1917, -3, 1926, 1086}, right, std::nullopt},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(stopBarGeometry(c.tools, 1080), c.bar);
+        EXPECT_EQ(stopBarGeometry(c.tools, c.screen), c.bar) << c.tools.x() << "," << c.tools.y();
+}
+
+TEST(RecordingRules, DialogsGoOutsideTheRecordedAreaWhenTheScreenHasRoom) {
+    const QRect screen(0, 0, 1920, 1080);
+    const QSize box(400, 150);
+    struct Case {
+        QRect area;
+        std::optional<QPoint> at;
+    } cases[] = {
+        {{100, 100, 640, 480}, QPoint(220, 580)},   // under, centred on the area
+        {{100, 900, 640, 180}, QPoint(220, 750)},   // above
+        {{0, 0, 1000, 1080}, QPoint(1000, 465)},    // right
+        {{900, 0, 1020, 1080}, QPoint(500, 465)},   // left
+        {{0, 0, 1920, 1080}, std::nullopt},         // Full Screen: no room
+        {{-50, 1000, 400, 480}, QPoint(0, 850)},    // partly off the screen: above, on it
+        {{2000, 100, 640, 480}, QPoint(1520, 580)}, // on another monitor: any place here
+    };
+    for (const Case &c : cases) {
+        const auto at = placeOutside(box, c.area, screen);
+        EXPECT_EQ(at, c.at) << c.area.x() << "," << c.area.y();
+        if (at) {
+            const QRect placed(*at, box);
+            EXPECT_TRUE(screen.contains(placed));
+            EXPECT_FALSE(placed.intersects(c.area));
+        }
+    }
 }
 
 TEST(RecordingRules, RedFrameIsFourCornerMarksOnTheBorder) {

@@ -1,7 +1,8 @@
-#include "ConfigError.h"
 #include "TProjectDir.h"
+#include "ConfigError.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -26,7 +27,8 @@ protected:
 TEST_F(TProjectDirTest, DataFolderFollowsXdgOrTheProgramFolderForProject1) {
     EXPECT_EQ(TProjectDir::dataDirFor("/opt/capturo/orvanta-capturo"), data);
     for (const char *name : {"project1", "PROJECT1", "Project1"})
-        EXPECT_EQ(TProjectDir::dataDirFor(QString("/opt/capturo/") + name), "/opt/capturo/") << name;
+        EXPECT_EQ(TProjectDir::dataDirFor(QString("/opt/capturo/") + name), "/opt/capturo/")
+            << name;
     EXPECT_EQ(TProjectDir::dataDirFor("/opt/capturo/project1.sh"), data);
 }
 
@@ -82,6 +84,22 @@ TEST_F(TProjectDirTest, UnwritableDataFolderRaisesUnableToWrite) {
     }
     // The save folder itself was still settled.
     EXPECT_EQ(dirs.saveDir(), defaultSave());
+}
+
+TEST_F(TProjectDirTest, AFolderNameWithALineBreakIsRefusedAndNothingChanges) {
+    TProjectDir dirs(data);
+    dirs.settleSaveDir();
+    const QString before = dirs.saveDir();
+    QFile config(dirs.configIni().path());
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+    const QByteArray bytes = config.readAll();
+    config.close();
+    const QString bad = home.path() + "/Clips\n[Other]\nVideoDir=/etc";
+    EXPECT_THROW(dirs.setSaveDir(bad), ConfigError);
+    EXPECT_EQ(dirs.saveDir(), before);
+    EXPECT_FALSE(QFileInfo::exists(bad));
+    ASSERT_TRUE(config.open(QIODevice::ReadOnly));
+    EXPECT_EQ(config.readAll(), bytes);
 }
 
 } // namespace

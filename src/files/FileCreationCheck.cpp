@@ -1,0 +1,18 @@
+#include "FileCreationCheck.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+QString fileCreationProblem(const QString &path) {
+    const QByteArray name = QFile::encodeName(path);
+    // O_EXCL: the probe never opens, truncates or removes a file that was there before.
+    const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    ::close(fd);
+    ::unlink(name.constData());
+    return {};
+}
