@@ -2,12 +2,14 @@
 // `ffmpeg -f x11grab` using the same codec and quality.
 //
 //   capturo-bench --seconds S --size WxH --fps N [--codec NAME] [--audio] [--vs-ffmpeg]
-//                 [--runs R]
+//                 [--runs R] [--idle | --typing]
 //
 // A separate process (engine_pattern_window --animate) repaints the recorded area every frame
-// and moves the pointer; each recording runs in a child process whose own rusage is counted,
-// so the window's CPU is not. With --vs-ffmpeg the engine and ffmpeg alternate, R runs each
-// (at least 3). The last line is machine-readable:
+// and moves the pointer (a busy screen); with --idle it changes the picture once a second and
+// the pointer rests, with --typing it is a terminal where characters appear at typing speed; each
+// recording runs in a child process whose own rusage is counted, so the window's CPU is not. With
+// --vs-ffmpeg the engine and ffmpeg alternate, R runs each (at least 3). The last line is
+// machine-readable:
 //   cpu_per_s=<median> ffmpeg_cpu_per_s=<median> cpu_ratio=<ours/ffmpeg> skipped=<worst run>
 //   peak_rss_mb=<worst run>
 // With --audio both record MP3 sound (44.1 kHz stereo) from a null sink's monitor while a square
@@ -172,7 +174,8 @@ int main(int argc, char **argv) {
     const char *display = std::getenv("DISPLAY");
     if (!display || W <= 0 || H <= 0 || fps <= 0 || seconds <= 0) {
         std::fprintf(stderr, "usage: capturo-bench --seconds S --size WxH --fps N [--codec NAME] "
-                             "[--audio] [--vs-ffmpeg] [--runs R] [--watermark MARK.INI]  "
+                             "[--audio] [--vs-ffmpeg] [--runs R] [--watermark MARK.INI] "
+                             "[--idle | --typing]  "
                              "(on an X display)\n");
         return 2;
     }
@@ -197,10 +200,15 @@ int main(int argc, char **argv) {
     std::vector<double> marked;
     long long worstMarkedSkipped = 0;
 
-    const pid_t window =
-        startProcess({CAPTURO_PATTERN_WINDOW, "0", "0", std::to_string(W), std::to_string(H),
-                      "--animate", std::to_string(fps), "--move-pointer"},
-                     (dir / "window.log").string());
+    std::vector<std::string> screen = {CAPTURO_PATTERN_WINDOW, "0", "0", std::to_string(W),
+                                       std::to_string(H)};
+    if (a.contains(QStringLiteral("--idle")))
+        screen.push_back("--idle");
+    else if (a.contains(QStringLiteral("--typing")))
+        screen.push_back("--typing");
+    else
+        screen.insert(screen.end(), {"--animate", std::to_string(fps), "--move-pointer"});
+    const pid_t window = startProcess(screen, (dir / "window.log").string());
     std::this_thread::sleep_for(std::chrono::seconds(1));
     // The flash square goes over the pattern window, away from the circling pointer.
     std::unique_ptr<AvSyncBeacon> beacon;

@@ -10,7 +10,8 @@
 // --audio-device takes a device's name as the engine lists it (e.g. "Monitor of Null Output").
 // Prints "recording W H" once the file is being written, then "started_us=T" (the steady clock
 // just after the start, so a harness can place the file's moments on its own clock), and at the end
-// "written=N skipped=N cpu_s=F maxrss_kb=N"; on an engine error "error: REASON" (exit 3).
+// "written=N skipped=N recorded=N cpu_s=F maxrss_kb=N" (recorded: frame slots in the file, written
+// ones, repeats of a still screen and skipped ones); on an engine error "error: REASON" (exit 3).
 // SIGTERM, SIGINT and SIGHUP stop the recording cleanly (exit 0).
 #include "CompressorTable.h"
 #include "RecordingRecovery.h"
@@ -136,8 +137,9 @@ int main(int argc, char **argv) {
         getrusage(RUSAGE_SELF, &ru);
         const double cpu = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec +
                            ru.ru_stime.tv_usec / 1e6;
-        std::printf("written=%lld skipped=%lld cpu_s=%.3f maxrss_kb=%ld\n",
-                    (long long)g.FramesWritten(), (long long)g.FramesSkipped(), cpu, ru.ru_maxrss);
+        std::printf("written=%lld skipped=%lld recorded=%lld cpu_s=%.3f maxrss_kb=%ld\n",
+                    (long long)g.FramesWritten(), (long long)g.FramesSkipped(),
+                    (long long)g.FramesRecorded(), cpu, ru.ru_maxrss);
         std::fflush(stdout);
         app.exit(exitCode);
     };

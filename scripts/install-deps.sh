@@ -11,7 +11,7 @@ PACKAGES=(
   libpulse-dev
   zlib1g-dev
   libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-randr0-dev libxcb-record0-dev libxcb-xtest0-dev
-  libxcb-xkb-dev
+  libxcb-xkb-dev libxcb-damage0-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # test: a throw-away certificate for the local HTTPS server of the update-check tests
   openssl

@@ -11,6 +11,7 @@
 #include "RecordingController.h"
 #include "RecordingRecovery.h"
 #include "ScheduleTimer.h"
+#include "SkippedFrames.h"
 #include "TCloseAskForm.h"
 #include "TForm1.h"
 #include "TMarkForm.h"
@@ -293,5 +294,8 @@ void ProgramShell::showNotice(const QString &file) {
         &m_form, file,
         {[this](const QString &path) { m_form.linkOpener().open(path); },
          [](const QString &path) { ::showFileInFolder(path, QFileInfo(path).absolutePath()); }});
+    const TVideoGrabber &engine = m_form.videoGrabber();
+    notice->setNote(
+        QString::fromStdString(skippedFramesText(engine.FramesSkipped(), engine.FramesRecorded())));
     notice->show();
 }

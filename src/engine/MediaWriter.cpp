@@ -379,3 +379,7 @@ void MediaWriter::abandon() {
     m_fmt.reset();
     m_closed = true;
 }
+
+int MediaWriter::keyFrameInterval() const {
+    return m_venc && m_venc->gop_size > 0 ? m_venc->gop_size : 1;
+}

@@ -40,6 +40,8 @@ public:
     // The encoder's input: pixel format and colour tagging that the conversion must produce.
     AVPixelFormat pixelFormat() const { return m_pixFmt; }
     bool fullRange() const { return m_fullRange; }
+    // Frames from one key frame to the next as the encoder was set up (at least 1).
+    int keyFrameInterval() const;
     // Raw RGB in AVI is stored bottom-up: the converter writes the rows flipped.
     bool flipRows() const { return m_flipRows; }
     const Config &config() const { return m_config; }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -82,7 +83,12 @@ bool RecordingPipeline::start(Config config, QString &error) {
         return false;
     };
 
-    m_ready = BoundedRing<AVFrame *>(size_t(std::max(2, m_cfg.queueFrames)));
+    // Room for repeats beside the pool's frames: they hold no frame of their own.
+    m_ready = BoundedRing<Queued>(size_t(std::max(2, m_cfg.queueFrames)) * 4);
+    // AVI writes an empty chunk for a slot without a frame, which players show as the frame
+    // before; ASF has only time stamps, so a still screen is written as the frame before again
+    // (encoded from the frame the encoder thread keeps, not grabbed or converted).
+    m_repeatAsFrames = std::string(w.container) != "avi";
     for (int i = 0; i < std::max(2, m_cfg.queueFrames); ++i) {
         AvFramePtr f(av_frame_alloc());
         f->format = m_writer.pixelFormat();
@@ -103,6 +109,17 @@ bool RecordingPipeline::start(Config config, QString &error) {
     // 1080p) and would cost the recording its second frame.
     if (uint8_t *px = m_grabber->grab())
         m_conv.convert(px, m_type.stride, m_free.front());
+    m_keyInterval = m_writer.keyFrameInterval();
+    m_refreshSlots = std::max(1, int(std::lround(m_cfg.frameRate)));
+    m_watch = std::make_unique<ScreenChangeWatch>(
+        m_cfg.display.empty() ? nullptr : m_cfg.display.c_str(), m_cfg.grab.withCursor);
+    if (!m_watch->active()) {
+        std::fprintf(stderr, "capturo engine: the X server does not report screen changes "
+                             "(DAMAGE): every frame is grabbed\n");
+        m_watch.reset();
+    }
+    if (const char *slow = std::getenv("CAPTURO_SLOW_ENCODER_MS"))
+        m_slowEncoderMs = std::max(0, std::atoi(slow));
 
     m_clock.start();
     if (m_cfg.audio) {
@@ -158,6 +175,78 @@ void RecordingPipeline::releaseFrame(AVFrame *f) {
     m_free.push_back(f);
 }
 
+ScreenRect RecordingPipeline::captureArea() const {
+    ScreenRect a = m_type.source;
+    if (m_cfg.grab.croppingEnabled) {
+        a.x += m_cfg.grab.cropX ? m_cfg.grab.cropX->load(std::memory_order_relaxed) : 0;
+        a.y += m_cfg.grab.cropY ? m_cfg.grab.cropY->load(std::memory_order_relaxed) : 0;
+        a.width = m_type.width;
+        a.height = m_type.height;
+    }
+    return a;
+}
+
+bool RecordingPipeline::frameNeeded(int64_t slot) {
+    if (!m_watch)
+        return true;
+    const bool changed = m_watch->changed(captureArea());
+    // A still screen still gets a key frame at the encoder's interval, so seeking keeps
+    // working, and a frame every second: the muxer writes the repeats when the next frame comes,
+    // so a crash or kill loses no more of a still screen than of a busy one. A failed grab is
+    // tried again at once.
+    const bool keyDue = m_repeatedSinceKey && slot - m_lastKeySlot >= m_keyInterval;
+    const bool refreshDue = slot - m_lastSentSlot >= m_refreshSlots;
+    return changed || keyDue || refreshDue || !m_grabber->lastGrabRenewed();
+}
+
+bool RecordingPipeline::sendFrame(int64_t slot, uint8_t *px, bool wait) {
+    AVFrame *f = acquireFrame();
+    // The last frame of a recording waits for the encoder: without it the file would end early.
+    for (int i = 0; !f && wait && i < 400 && !m_failed; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        f = acquireFrame();
+    }
+    if (!f) {
+        ++m_skipped; // encoding lags: skip this slot, memory stays bounded
+        if (!m_warnedSkip) {
+            m_warnedSkip = true;
+            std::fprintf(stderr,
+                         "capturo engine: encoding lags behind %g fps, skipping "
+                         "frames (counted; the file keeps true speed)\n",
+                         m_cfg.frameRate);
+        }
+        return false;
+    }
+    const int64_t t0 = RecordingClock::steadyNowUs();
+    // A frame the grabber could not renew still holds the last picture with its overlays:
+    // blending them again would darken a semi-transparent watermark frame after frame.
+    if (m_grabber->lastGrabRenewed())
+        for (const PreparedOverlay &o : m_overlays)
+            o.blend(px, m_type.width, m_type.height, m_type.stride);
+    m_conv.convert(px, m_type.stride, f);
+    m_convertUs += RecordingClock::steadyNowUs() - t0;
+    f->pts = slot;
+    m_lastSentSlot = m_lastQueuedSlot = slot;
+    // The encoder places key frames by frames it is given; after repeats it is asked for one
+    // where the interval in slots says so. Its own choice is followed by counting.
+    f->pict_type = AV_PICTURE_TYPE_NONE;
+    if (m_repeatedSinceKey && slot - m_lastKeySlot >= m_keyInterval) {
+        f->pict_type = AV_PICTURE_TYPE_I;
+        m_lastKeySlot = slot;
+        m_repeatedSinceKey = false;
+        m_sentSinceKey = 0;
+    } else if (++m_sentSinceKey >= m_keyInterval) {
+        m_lastKeySlot = slot;
+        m_sentSinceKey = 0;
+    }
+    {
+        std::lock_guard lk(m_qmx);
+        m_ready.push({f, slot});
+    }
+    m_qcv.notify_one();
+    return true;
+}
+
 void RecordingPipeline::streamLoop(std::stop_token st) {
     const FrameGrid grid = FrameGrid::forRate(m_cfg.frameRate);
     int64_t next = 0; // the next grid slot to fill
@@ -178,8 +267,6 @@ void RecordingPipeline::streamLoop(std::stop_token st) {
             continue;
         }
         const int64_t stamp = RecordingClock::steadyNowUs();
-        uint8_t *px = m_grabber->grab();
-        m_grabUs += RecordingClock::steadyNowUs() - stamp;
         // The one place where a frame gets its pts: the slot its capture moment belongs to.
         // When this thread woke up late (a busy machine), the slots that passed stay empty and
         // the previous picture holds through them: stamping the picture into an earlier slot
@@ -192,35 +279,36 @@ void RecordingPipeline::streamLoop(std::stop_token st) {
                 m_firstLateSlot = next;
         }
         next = pts + 1;
-        if (!px)
-            continue;
-        AVFrame *f = acquireFrame();
-        if (!f) {
-            ++m_skipped; // encoding lags: skip this slot, memory stays bounded
-            if (!m_warnedSkip) {
-                m_warnedSkip = true;
-                std::fprintf(stderr,
-                             "capturo engine: encoding lags behind %g fps, skipping "
-                             "frames (counted; the file keeps true speed)\n",
-                             m_cfg.frameRate);
+        m_slots = next;
+        // Nothing in the rectangle changed: the slot stays empty and the previous picture
+        // holds through it (an empty chunk in AVI, the next frame's time stamp in ASF).
+        if (!frameNeeded(pts)) {
+            ++m_repeated;
+            m_repeatedSinceKey = true;
+            m_lastSlotRepeated = true;
+            if (m_repeatAsFrames) {
+                {
+                    // a full queue leaves the slot empty: ASF players hold the picture anyway
+                    std::lock_guard lk(m_qmx);
+                    if (m_ready.push({nullptr, pts}))
+                        m_lastQueuedSlot = pts;
+                }
+                m_qcv.notify_one();
             }
             continue;
         }
-        const int64_t t0 = RecordingClock::steadyNowUs();
-        // A frame the grabber could not renew still holds the last picture with its overlays:
-        // blending them again would darken a semi-transparent watermark frame after frame.
-        if (m_grabber->lastGrabRenewed())
-            for (const PreparedOverlay &o : m_overlays)
-                o.blend(px, m_type.width, m_type.height, m_type.stride);
-        m_conv.convert(px, m_type.stride, f);
-        m_convertUs += RecordingClock::steadyNowUs() - t0;
-        f->pts = pts;
-        {
-            std::lock_guard lk(m_qmx);
-            m_ready.push(f);
-        }
-        m_qcv.notify_one();
+        m_lastSlotRepeated = false;
+        uint8_t *px = m_grabber->grab();
+        m_grabUs += RecordingClock::steadyNowUs() - stamp;
+        if (px)
+            sendFrame(pts, px, false);
     }
+    // The file lasts to its last slot also when that slot was a repeat of a still screen or
+    // was skipped: the muxer writes the slots between frames only when the next one comes.
+    if (next > 0 && m_lastQueuedSlot < next - 1 && !m_failed)
+        if (uint8_t *px = m_grabber->grab())
+            if (sendFrame(next - 1, px, true) && m_lastSlotRepeated)
+                --m_repeated;
 }
 
 void RecordingPipeline::deliverAudio(const int16_t *samples, int frames) {
@@ -240,17 +328,24 @@ void RecordingPipeline::encodeLoop(std::stop_token) {
     using clock = std::chrono::steady_clock;
     auto deadline = clock::now() + kFlushInterval;
     std::vector<int16_t> pcm;
+    // The last frame written stays out of the pool while ASF repeats may still need it.
+    AVFrame *held = nullptr;
     for (;;) {
         AVFrame *f = nullptr;
-        bool finish = false;
+        bool finish = false, item = false;
+        int64_t repeatPts = 0;
         {
             std::unique_lock lk(m_qmx);
             m_qcv.wait_until(lk, deadline,
                              [&] { return !m_ready.empty() || !m_pcm.empty() || m_finishing; });
-            if (!m_ready.empty())
-                f = m_ready.pop();
+            if (!m_ready.empty()) {
+                const Queued q = m_ready.pop();
+                item = true;
+                f = q.frame;
+                repeatPts = q.pts;
+            }
             pcm.swap(m_pcm);
-            finish = m_finishing && !f && m_ready.empty() && pcm.empty();
+            finish = m_finishing && !item && m_ready.empty() && pcm.empty();
         }
         bool ok = true;
         if (!pcm.empty()) {
@@ -258,25 +353,41 @@ void RecordingPipeline::encodeLoop(std::stop_token) {
             pcm.clear();
         }
         if (f) {
+            if (m_slowEncoderMs > 0)
+                std::this_thread::sleep_for(std::chrono::milliseconds(m_slowEncoderMs));
             const int64_t t0 = RecordingClock::steadyNowUs();
             if (ok && m_writer.writeVideo(f))
                 ++m_written;
             else
                 ok = false;
             m_encodeUs += RecordingClock::steadyNowUs() - t0;
-            releaseFrame(f);
+            if (m_repeatAsFrames) {
+                if (held)
+                    releaseFrame(held);
+                held = f;
+            } else {
+                releaseFrame(f);
+            }
+        } else if (item && held && ok) {
+            held->pts = repeatPts;
+            held->pict_type = AV_PICTURE_TYPE_NONE;
+            ok = m_writer.writeVideo(held);
         }
         if (ok && clock::now() >= deadline) {
             ok = m_writer.flushIo();
             deadline = clock::now() + kFlushInterval;
         }
         if (!ok || m_writer.failed()) {
+            if (held)
+                releaseFrame(held);
             finishAfterError(m_writer.error());
             return;
         }
         if (finish)
             break;
     }
+    if (held)
+        releaseFrame(held);
     if (m_writer.finish())
         m_finalised = true;
     else
@@ -289,7 +400,8 @@ void RecordingPipeline::finishAfterError(const std::string &reason) {
         m_failed = true;
         m_pcm.clear();
         while (!m_ready.empty())
-            m_free.push_back(m_ready.pop());
+            if (AVFrame *f = m_ready.pop().frame)
+                m_free.push_back(f);
     }
     m_stream.request_stop();
     m_pcv.notify_all();
@@ -343,10 +455,11 @@ bool RecordingPipeline::stop() {
         std::fprintf(stderr,
                      "capturo engine: per frame grab %.2f ms, overlay+convert %.2f ms, "
                      "encode+write %.2f ms; skipped late %lld (first at slot %lld), queue full "
-                     "%lld\n",
+                     "%lld; still screen %lld of %lld\n",
                      m_grabUs / n / 1000, m_convertUs / n / 1000, m_encodeUs / n / 1000,
                      (long long)m_skippedLate, (long long)m_firstLateSlot,
-                     (long long)(m_skipped - m_skippedLate));
+                     (long long)(m_skipped - m_skippedLate), (long long)m_repeated.load(),
+                     (long long)m_slots.load());
     }
     return m_finalised;
 }

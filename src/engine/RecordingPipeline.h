@@ -6,6 +6,7 @@
 #include "MediaWriter.h"
 #include "RecordingAudio.h"
 #include "RecordingClock.h"
+#include "ScreenChangeWatch.h"
 #include "ScreenFrameGrabber.h"
 
 #include <QString>
@@ -61,11 +62,18 @@ public:
     int height() const { return m_type.height; }
     int64_t framesSkipped() const { return m_skipped.load(); }
     int64_t framesWritten() const { return m_written.load(); }
+    // Grid slots of the file so far: written, repeated (the screen was still) or skipped.
+    int64_t framesRecorded() const { return m_slots.load(); }
+    // Slots that repeat the previous picture because nothing on the screen changed.
+    int64_t framesRepeated() const { return m_repeated.load(); }
     bool failed() const { return m_failed.load(); }
     const RecordingClock &clock() const { return m_clock; }
 
 private:
     void streamLoop(std::stop_token st);
+    bool frameNeeded(int64_t slot);
+    bool sendFrame(int64_t slot, uint8_t *px, bool wait);
+    ScreenRect captureArea() const;
     void encodeLoop(std::stop_token st);
     void deliverAudio(const int16_t *samples, int frames);
     void finishAfterError(const std::string &reason);
@@ -74,7 +82,18 @@ private:
 
     Config m_cfg;
     std::unique_ptr<ScreenFrameGrabber> m_grabber;
-    ColorConverter m_conv; // used by the stream thread once it runs
+    // Null when the X server cannot say what changed: every slot is then grabbed.
+    std::unique_ptr<ScreenChangeWatch> m_watch;
+    int m_keyInterval = 1;
+    int64_t m_lastKeySlot = 0; // slot of the last frame made a key frame here (0: the first)
+    bool m_repeatedSinceKey = false;
+    int m_sentSinceKey = 0;
+    int64_t m_lastSentSlot = -1, m_lastQueuedSlot = -1;
+    int m_refreshSlots = 1; // a still screen is still written once a second
+    bool m_lastSlotRepeated = false;
+    bool m_repeatAsFrames = false; // ASF: a repeat is the previous frame again at its time stamp
+    int m_slowEncoderMs = 0; // CAPTURO_SLOW_ENCODER_MS: tests of a machine that cannot keep up
+    ColorConverter m_conv;   // used by the stream thread once it runs
     ScreenMediaType m_type;
     MediaWriter m_writer;
     std::vector<PreparedOverlay> m_overlays;
@@ -84,9 +103,15 @@ private:
     // the queue: frames and sound blocks for the encoder thread, under one mutex
     std::mutex m_qmx;
     std::condition_variable m_qcv;
-    std::vector<AVFrame *> m_free;  // the pool of encoder frames
-    BoundedRing<AVFrame *> m_ready; // converted frames in pts order, at most the pool's size
-    std::vector<int16_t> m_pcm;     // sound not yet taken by the encoder thread
+    std::vector<AVFrame *> m_free; // the pool of encoder frames
+    // What the encoder thread is to write, in pts order: a converted frame, or (frame null) a
+    // repeat of the frame before at `pts` for containers that need one written (ASF).
+    struct Queued {
+        AVFrame *frame = nullptr;
+        int64_t pts = 0;
+    };
+    BoundedRing<Queued> m_ready;
+    std::vector<int16_t> m_pcm; // sound not yet taken by the encoder thread
     bool m_finishing = false;
     std::vector<AvFramePtr> m_frames;
 
@@ -94,7 +119,7 @@ private:
     std::mutex m_pmx;
     std::condition_variable_any m_pcv;
 
-    std::atomic<int64_t> m_skipped{0}, m_written{0};
+    std::atomic<int64_t> m_skipped{0}, m_written{0}, m_slots{0}, m_repeated{0};
     std::atomic<bool> m_failed{false}, m_finalised{false}, m_running{false};
     bool m_warnedSkip = false;
     // wall time per stage, printed at stop with CAPTURO_PROFILE set (tuning aid)

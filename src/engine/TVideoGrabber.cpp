@@ -2,6 +2,7 @@
 #include "CompressorTable.h"
 #include "FfmpegLog.h"
 #include "RecordingPipeline.h"
+#include "SkippedFrames.h"
 #include "audio/AudioControl.h"
 
 #include <QFileInfo>
@@ -36,7 +37,7 @@ struct TVideoGrabber::Impl {
     int overlaySlot = 0;
 
     std::unique_ptr<RecordingPipeline> pipeline;
-    int64_t lastSkipped = 0, lastWritten = 0;
+    int64_t lastSkipped = 0, lastWritten = 0, lastRecorded = 0;
 
     ImageOverlaySettings &overlay() { return overlays[size_t(overlaySlot)]; }
     VideoEncoderSettings videoSettingsFor(const QString &enc) const {
@@ -172,7 +173,7 @@ bool TVideoGrabber::StartRecording() {
     }
     d->width = pipeline->width();
     d->height = pipeline->height();
-    d->lastSkipped = d->lastWritten = 0;
+    d->lastSkipped = d->lastWritten = d->lastRecorded = 0;
     d->pipeline = std::move(pipeline);
     return true;
 }
@@ -199,9 +200,10 @@ bool TVideoGrabber::StopRecording() {
     const bool ok = d->pipeline->stop() && !d->pipeline->failed();
     d->lastSkipped = d->pipeline->framesSkipped();
     d->lastWritten = d->pipeline->framesWritten();
+    d->lastRecorded = d->pipeline->framesRecorded();
     if (d->lastSkipped > 0)
-        std::fprintf(stderr, "capturo engine: %lld of %lld frames skipped in %s\n",
-                     (long long)d->lastSkipped, (long long)(d->lastSkipped + d->lastWritten),
+        std::fprintf(stderr, "capturo engine: %s (%s)\n",
+                     skippedFramesText(d->lastSkipped, d->lastRecorded).c_str(),
                      qPrintable(d->fileName));
     d->pipeline.reset();
     return ok;
@@ -221,6 +223,9 @@ int64_t TVideoGrabber::FramesSkipped() const {
 }
 int64_t TVideoGrabber::FramesWritten() const {
     return d->pipeline ? d->pipeline->framesWritten() : d->lastWritten;
+}
+int64_t TVideoGrabber::FramesRecorded() const {
+    return d->pipeline ? d->pipeline->framesRecorded() : d->lastRecorded;
 }
 int64_t TVideoGrabber::RecordedMilliseconds() const {
     return d->pipeline ? d->pipeline->clock().mediaNowUs() / 1000 : 0;

@@ -67,6 +67,8 @@ public:
     int64_t FramesSkipped() const;
     // Frames written into the last recording.
     int64_t FramesWritten() const;
+    // Frame slots in the file (written, repeated or skipped) of the running or last recording.
+    int64_t FramesRecorded() const;
     // Where StartRecording notes an unfinished recording until StopRecording (empty: a hidden
     // marker beside the recording). Give the same folder to repairUnfinishedRecordings()
     // (RecordingRecovery.h) at start-up.

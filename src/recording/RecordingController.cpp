@@ -64,6 +64,7 @@ RecordingController::RecordingController(const RecordingActions &actions, TVideo
     forward(m_a.trayStop, m_a.stop);
 
     m_stopBar.setClockSource([this] { return m_status.clockText(); });
+    m_stopBar.setSkippedSource([this] { return m_engine.FramesSkipped(); });
     connect(&m_stopBar, &TStopRecordForm::StopClicked, this, [this] {
         if (m_a.stop)
             m_a.stop->trigger();

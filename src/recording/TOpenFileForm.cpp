@@ -57,6 +57,12 @@ TOpenFileForm::TOpenFileForm(QWidget *owner, const QString &filePath, Actions ac
     m_sizeLabel->setObjectName(QStringLiteral("SizeLabel"));
     m_sizeLabel->hide();
 
+    m_note = new QLabel(this);
+    m_note->setObjectName(QStringLiteral("NoteLabel"));
+    m_note->setStyleSheet(QStringLiteral("color: #b35900"));
+    m_note->setWordWrap(true);
+    m_note->hide();
+
     auto *openFile = new QPushButton(QStringLiteral("Open File"), this);
     openFile->setObjectName(QStringLiteral("OpenFileButton"));
     auto *openFolder = new QPushButton(QStringLiteral("Open Folder"), this);
@@ -80,6 +86,7 @@ TOpenFileForm::TOpenFileForm(QWidget *owner, const QString &filePath, Actions ac
     buttons->addWidget(openFolder);
     auto *right = new QVBoxLayout;
     right->addWidget(name);
+    right->addWidget(m_note);
     right->addStretch();
     right->addLayout(buttons);
     auto *middle = new QHBoxLayout;
@@ -112,6 +119,12 @@ TOpenFileForm::TOpenFileForm(QWidget *owner, const QString &filePath, Actions ac
     setMinimumSize(337, 113);
     m_closeTimer.setInterval(1000);
     connect(&m_closeTimer, &QTimer::timeout, this, &TOpenFileForm::closeTimerTick);
+    placeAtWorkAreaCorner();
+}
+
+void TOpenFileForm::setNote(const QString &text) {
+    m_note->setText(text);
+    m_note->setVisible(!text.isEmpty());
     placeAtWorkAreaCorner();
 }
 

@@ -21,6 +21,9 @@ public:
     TOpenFileForm(QWidget *owner, const QString &filePath, Actions actions);
 
     const QString &filePath() const { return m_filePath; }
+    // An extra line under the file's name (the frames the machine could not keep up with);
+    // empty hides it.
+    void setNote(const QString &text);
     // Ticks of the close timer counted since it last (re)started.
     int closeCount() const { return m_closeCount; }
 
@@ -45,4 +48,5 @@ private:
     int m_closeCount = 0;
     QLabel *m_thumbnail = nullptr;
     QLabel *m_sizeLabel = nullptr;
+    QLabel *m_note = nullptr;
 };

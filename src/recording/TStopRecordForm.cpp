@@ -69,6 +69,11 @@ TStopRecordForm::TStopRecordForm(QWidget *parent)
     connect(&m_clockTimer, &QTimer::timeout, this, [this] {
         if (m_clockSource)
             m_clock->setText(m_clockSource());
+        const bool skipping = m_skippedSource && m_skips.tick(m_skippedSource());
+        if (skipping != m_skipping) {
+            m_skipping = skipping;
+            m_clock->setStyleSheet(skipping ? QStringLiteral("color: #ff8c00") : QString());
+        }
     });
 }
 
@@ -99,6 +104,9 @@ bool TStopRecordForm::ShowUnder(const QRect &toolsWindow) {
     setGeometry(r);
     fitButtons();
     m_clock->clear();
+    m_clock->setStyleSheet(QString());
+    m_skipping = false;
+    m_skips.reset();
     m_clockTimer.start();
     show();
     raise();

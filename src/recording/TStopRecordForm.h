@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SkipIndicator.h"
+
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -21,6 +23,11 @@ public:
     void SetPauseKeyText(const QString &text);
     // Where the clock text comes from (read every 500 ms while shown).
     void setClockSource(std::function<QString()> source) { m_clockSource = std::move(source); }
+    // The engine's count of frames skipped because the machine could not keep up (read with
+    // the clock); while it grows the clock turns orange.
+    void setSkippedSource(std::function<int64_t()> source) { m_skippedSource = std::move(source); }
+    // True while the clock shows the skipping look.
+    bool skippingLook() const { return m_skipping; }
 
     // Places the bar under the Record Tools window's bounds (above when it would leave the
     // screen), clears the clock, starts the clock timer and shows the bar. When the monitor
@@ -49,4 +56,7 @@ private:
     QString m_stopKey;
     QString m_pauseKey;
     std::function<QString()> m_clockSource;
+    std::function<int64_t()> m_skippedSource;
+    SkipIndicator m_skips;
+    bool m_skipping = false;
 };

@@ -1,6 +1,7 @@
 #include "RecordingVideoProbe.h"
 #include "FfmpegPtr.h"
 
+#include <cmath>
 #include <memory>
 
 RecordingVideoInfo probeRecording(const QString &path,
@@ -30,11 +31,26 @@ RecordingVideoInfo probeRecording(const QString &path,
     AvPacketPtr packet(av_packet_alloc());
     AvFramePtr frame(av_frame_alloc());
     SwsPtr scale;
-    int64_t lastPts = AV_NOPTS_VALUE, firstPts = AV_NOPTS_VALUE;
+    int64_t lastPts = AV_NOPTS_VALUE, firstPts = AV_NOPTS_VALUE, lastSlot = -1;
+    QImage last;
     const auto drain = [&] {
         while (avcodec_receive_frame(dec.get(), frame.get()) == 0) {
-            ++info.frames;
             const int64_t pts = frame->best_effort_timestamp;
+            // Frame slots the file leaves empty (a still screen) show the previous picture, as
+            // in a player.
+            const AVRational rate =
+                stream->avg_frame_rate.num ? stream->avg_frame_rate : stream->r_frame_rate;
+            if (pts != AV_NOPTS_VALUE && rate.num > 0) {
+                const int64_t slot = std::llround(pts * av_q2d(stream->time_base) * av_q2d(rate));
+                if (info.frames > 0)
+                    for (int64_t s = lastSlot + 1; s < slot; ++s) {
+                        if (perFrame && !last.isNull())
+                            perFrame(last);
+                        ++info.frames;
+                    }
+                lastSlot = slot;
+            }
+            ++info.frames;
             if (pts != AV_NOPTS_VALUE) {
                 if (firstPts == AV_NOPTS_VALUE)
                     firstPts = pts;
@@ -50,6 +66,7 @@ RecordingVideoInfo probeRecording(const QString &path,
                 const int stride[] = {int(img.bytesPerLine())};
                 sws_scale(scale.get(), frame->data, frame->linesize, 0, frame->height, dst, stride);
                 perFrame(img);
+                last = img;
             }
         }
     };

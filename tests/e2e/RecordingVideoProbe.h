@@ -10,7 +10,7 @@ struct RecordingVideoInfo {
     int width = 0;
     int height = 0;
     double durationSeconds = 0; // from the last decoded frame's time stamp
-    int frames = 0;
+    int frames = 0; // frame slots as a player shows them (repeats of a still screen included)
 };
 
 // Decodes every video frame of `path`; `perFrame` (optional) sees each as an RGB32 image.

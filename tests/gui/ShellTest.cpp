@@ -37,11 +37,12 @@ QAbstractButton *messageBoxButton(QMessageBox *box, QMessageBox::StandardButton 
     return box ? box->button(which) : nullptr;
 }
 
-// Duration (s) and frame count of a file by ffprobe; {-1, -1} when it does not decode.
+// Duration (s) and frame count of a file by ffprobe; {-1, -1} when it does not decode. The count
+// is the file's (an AVI's index), repeats of a still screen included.
 std::pair<double, int> probe(const QString &path) {
     QProcess p;
     p.start("ffprobe", {"-v", "error", "-count_frames", "-select_streams", "v:0", "-show_entries",
-                        "stream=nb_read_frames:format=duration", "-of", "default=nw=1:nk=1", path});
+                        "stream=nb_frames:format=duration", "-of", "default=nw=1:nk=1", path});
     p.waitForFinished(60000);
     const QStringList lines =
         QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);

@@ -106,7 +106,7 @@ inline Child spawn(const std::vector<std::string> &argv, const std::string &outF
 struct Decoded {
     bool opened = false;
     int width = 0, height = 0;
-    int frames = 0;
+    int frames = 0;           // frame slots as a player shows them (repeats included)
     int errors = 0;           // decode errors and corrupt frames
     double duration = 0;      // container duration, seconds
     double lastVideoTime = 0; // pts of the last frame + one frame, seconds
@@ -163,6 +163,7 @@ inline Decoded decode(const std::string &path,
     std::vector<uint8_t> bgr;
     float lastSample = 0;
     double audioStart = 0;
+    int64_t lastSlot = -1;
     auto receive = [&](unsigned si) {
         AVCodecContext *c = ctx[si];
         for (;;) {
@@ -178,11 +179,26 @@ inline Decoded decode(const std::string &path,
             if (c->codec_type == AVMEDIA_TYPE_VIDEO) {
                 const AVRational tb = fmt->streams[si]->time_base;
                 const int64_t ts = frame->best_effort_timestamp;
-                const AVRational fr = fmt->streams[si]->avg_frame_rate;
+                // ASF gives no average rate; its real base rate is the recording's.
+                const AVRational fr = fmt->streams[si]->avg_frame_rate.num
+                                          ? fmt->streams[si]->avg_frame_rate
+                                          : fmt->streams[si]->r_frame_rate;
                 if (ts != AV_NOPTS_VALUE) {
                     d.lastVideoTime = ts * av_q2d(tb) + (fr.num ? double(fr.den) / fr.num : 0);
                     if (d.firstVideoTime < 0)
                         d.firstVideoTime = ts * av_q2d(tb);
+                }
+                // Frame slots the file leaves empty (a still screen: empty chunks in AVI, a
+                // time-stamp gap in ASF) show the previous picture, as in a player.
+                if (ts != AV_NOPTS_VALUE && fr.num) {
+                    const int64_t slot = std::llround(ts * av_q2d(tb) * fr.num / fr.den);
+                    if (d.frames > 0)
+                        for (int64_t s = lastSlot + 1; s < slot; ++s) {
+                            if (onFrame && !bgr.empty())
+                                onFrame(d.frames, bgr.data(), frame->width * 4);
+                            ++d.frames;
+                        }
+                    lastSlot = slot;
                 }
                 if (onFrame) {
                     sws = sws_getCachedContext(sws, frame->width, frame->height,

@@ -1,7 +1,10 @@
 // engine_pattern_window: maps an override-redirect window painting TestPattern at desktop
 // coordinates, for the engine's end-to-end tests and the benchmark.
-//   engine_pattern_window X Y W H [--animate FPS] [--move-pointer] [--noise]
+//   engine_pattern_window X Y W H [--animate FPS] [--move-pointer] [--noise] [--idle | --typing]
 // With --animate the pattern scrolls every frame (and the pointer circles with --move-pointer).
+// With --idle the pattern moves on once a second; with --typing the window is a dark terminal
+// where a character appears about every 150 ms (lines wrap, the text scrolls up at the bottom).
+// In both the pointer rests in the middle of the window.
 // Prints "ready" once the window is mapped and painted. Ends on SIGTERM.
 #include "TestPattern.h"
 
@@ -27,7 +30,7 @@ int main(int argc, char **argv) {
     const int X = std::atoi(argv[1]), Y = std::atoi(argv[2]), W = std::atoi(argv[3]),
               H = std::atoi(argv[4]);
     double fps = 0;
-    bool movePointer = false, noise = false;
+    bool movePointer = false, noise = false, idle = false, typing = false;
     for (int i = 5; i < argc; ++i) {
         if (!std::strcmp(argv[i], "--animate") && i + 1 < argc)
             fps = std::atof(argv[++i]);
@@ -35,6 +38,10 @@ int main(int argc, char **argv) {
             movePointer = true;
         else if (!std::strcmp(argv[i], "--noise"))
             noise = true; // fine detail, which costs bits (for encoder settings tests)
+        else if (!std::strcmp(argv[i], "--idle"))
+            idle = true;
+        else if (!std::strcmp(argv[i], "--typing"))
+            typing = true;
     }
     std::signal(SIGTERM, [](int) { g_stop = 1; });
     std::signal(SIGINT, [](int) { g_stop = 1; });
@@ -79,10 +86,66 @@ int main(int argc, char **argv) {
         }
         xcb_flush(c);
     };
-    paint(0);
+    // The terminal of --typing: character cells of 9 x 18 pixels, light strokes on dark grey.
+    constexpr int kCellW = 9, kCellH = 18;
+    const uint32_t termBack = 0x202020, termInk = 0xd0d0d0;
+    auto fillRect = [&](uint32_t colour, int x, int y, int w, int h) {
+        xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &colour);
+        const xcb_rectangle_t r{int16_t(x), int16_t(y), uint16_t(w), uint16_t(h)};
+        xcb_poly_fill_rectangle(c, win, gc, 1, &r);
+    };
+    int col = 0, line = 0, typed = 0;
+    auto typeOne = [&] {
+        const int cols = std::max(1, W / kCellW - 2), lines = std::max(1, H / kCellH - 2);
+        if (col >= cols || (typed % 53) == 52) { // a line ends (wrapped or at a "newline")
+            col = 0;
+            if (++line >= lines) {
+                // scroll the text up one line, as a terminal does
+                line = lines - 1;
+                xcb_copy_area(c, win, win, gc, kCellW, 2 * kCellH, kCellW, kCellH,
+                              uint16_t(cols * kCellW), uint16_t((lines - 1) * kCellH));
+                fillRect(termBack, kCellW, kCellH * (lines), cols * kCellW, kCellH);
+            }
+        }
+        ++typed;
+        const int x = kCellW * (1 + col), y = kCellH * (1 + line);
+        // a glyph: a few strokes that differ from character to character
+        const unsigned g = unsigned(typed) * 2654435761u;
+        fillRect(termInk, x + 1, y + 3, 1 + int(g % 6), 2);
+        fillRect(termInk, x + 1 + int((g >> 4) % 5), y + 3, 2, 11);
+        fillRect(termInk, x + 1, y + 6 + int((g >> 8) % 7), 6, 2);
+        ++col;
+        xcb_flush(c);
+    };
+    if (typing) {
+        fillRect(termBack, 0, 0, W, H);
+    } else {
+        paint(0);
+    }
+    if (idle || typing) {
+        xcb_warp_pointer(c, XCB_NONE, s->root, 0, 0, 0, 0, int16_t(X + W / 2), int16_t(Y + H / 2));
+        xcb_flush(c);
+    }
     free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); // painted on the server
     std::printf("ready\n");
     std::fflush(stdout);
+    if (idle || typing) {
+        const auto period = std::chrono::milliseconds(idle ? 1000 : 150);
+        auto next = std::chrono::steady_clock::now();
+        int step = 0;
+        while (!g_stop && !xcb_connection_has_error(c)) {
+            next += period;
+            std::this_thread::sleep_until(next);
+            if (idle)
+                paint(++step * TestPattern::kBlock / 2);
+            else
+                typeOne();
+            while (xcb_generic_event_t *e = xcb_poll_for_event(c))
+                free(e);
+        }
+        xcb_disconnect(c);
+        return 0;
+    }
     int frame = 0;
     auto next = std::chrono::steady_clock::now();
     while (!g_stop) {

@@ -1,0 +1,236 @@
+// A still screen costs almost nothing to record, yet the file shows every change at its moment:
+// a window changes colour at known moments during a recording; the decoded file must show each
+// change in its frame (within one), keep its frame count and duration, and keep key frames at
+// the encoder's interval. And a machine that cannot keep up is told so.
+#include "EngineFixture.h"
+
+#include <gtest/gtest.h>
+#include <xcb/xcb.h>
+
+#include <cmath>
+#include <optional>
+#include <regex>
+
+using namespace EngineTest;
+
+namespace {
+
+constexpr int kX = 400, kY = 300, kW = 320, kH = 240;
+const std::string kCrop = "400,300,320,240";
+
+int64_t steadyUs() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// A plain window over the pattern that the test paints in one colour after another.
+class ChangeWindow {
+public:
+    ChangeWindow() {
+        c = xcb_connect(nullptr, nullptr);
+        xcb_screen_t *s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        win = xcb_generate_id(c);
+        const uint32_t values[] = {0, 1};
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, win, s->root, kX, kY, kW, kH, 0,
+                          XCB_WINDOW_CLASS_INPUT_OUTPUT, s->root_visual,
+                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
+        gc = xcb_generate_id(c);
+        xcb_create_gc(c, gc, win, 0, nullptr);
+        xcb_map_window(c, win);
+        sync();
+    }
+    ~ChangeWindow() {
+        xcb_destroy_window(c, win);
+        sync();
+        xcb_disconnect(c);
+    }
+    // Paints the whole window, on top of the pattern window; returns once the server has drawn
+    // it.
+    void fill(const TestPattern::Rgb &rgb) {
+        const uint32_t above = XCB_STACK_MODE_ABOVE;
+        xcb_configure_window(c, win, XCB_CONFIG_WINDOW_STACK_MODE, &above);
+        const uint32_t pixel = uint32_t(rgb.r) << 16 | uint32_t(rgb.g) << 8 | uint32_t(rgb.b);
+        xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &pixel);
+        const xcb_rectangle_t r{0, 0, kW, kH};
+        xcb_poly_fill_rectangle(c, win, gc, 1, &r);
+        sync();
+    }
+
+private:
+    void sync() { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
+    xcb_connection_t *c = nullptr;
+    xcb_window_t win = 0;
+    xcb_gcontext_t gc = 0;
+};
+
+const TestPattern::Rgb kColours[] = {{200, 30, 30},  {30, 200, 30},  {30, 30, 200},
+                                     {220, 220, 40}, {40, 220, 220}, {230, 230, 230}};
+// Media times of the changes to kColours[1..]: off the frame grid, one within the first second.
+const double kChangeAt[] = {0.33, 1.18, 1.71, 2.46, 3.37};
+
+int colourIndex(const uint8_t *px, int stride) {
+    const uint8_t *p = px + size_t(kH / 2) * stride + size_t(kW / 2) * 4;
+    for (int i = 0; i < int(std::size(kColours)); ++i)
+        if (std::abs(p[2] - kColours[i].r) < 40 && std::abs(p[1] - kColours[i].g) < 40 &&
+            std::abs(p[0] - kColours[i].b) < 40)
+            return i;
+    return -1;
+}
+
+long long logValue(const std::string &log, const std::string &key) {
+    std::smatch m;
+    if (std::regex_search(log, m, std::regex("\\b" + key + "=(-?\\d+)")))
+        return std::stoll(m[1]);
+    return -1;
+}
+
+// Slots (pts in frames) of the key frames of the video stream.
+std::vector<int64_t> keyFrameSlots(const std::string &path) {
+    std::vector<int64_t> keys;
+    AVFormatContext *fmt = nullptr;
+    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0)
+        return keys;
+    avformat_find_stream_info(fmt, nullptr);
+    const int v = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    AVPacket *pkt = av_packet_alloc();
+    while (v >= 0 && av_read_frame(fmt, pkt) >= 0) {
+        const AVStream *st = fmt->streams[v];
+        const AVRational rate = st->avg_frame_rate.num ? st->avg_frame_rate : st->r_frame_rate;
+        const int64_t ts = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+        if (pkt->stream_index == v && (pkt->flags & AV_PKT_FLAG_KEY) && ts != AV_NOPTS_VALUE)
+            keys.push_back(std::llround(ts * av_q2d(st->time_base) * av_q2d(rate)));
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    avformat_close_input(&fmt);
+    return keys;
+}
+
+class IdleRecording : public EngineRecording {
+protected:
+    void TearDown() override {
+        unsetenv("CAPTURO_NO_DAMAGE");
+        unsetenv("CAPTURO_SLOW_ENCODER_MS");
+        EngineRecording::TearDown();
+    }
+};
+
+TEST_F(IdleRecording, ChangesAtKnownMomentsShowInTheirFrameWithCountDurationAndKeyFrames) {
+    struct Case {
+        const char *file, *codec;
+        bool hideDamage;
+    };
+    constexpr int fps = 20, seconds = 4;
+    ChangeWindow window;
+    for (const Case &c :
+         {Case{"still.avi", nullptr, false}, Case{"still.wmv", "wmv2", false},
+          Case{"still264.avi", "libx264", false}, Case{"nodamage.avi", nullptr, true}}) {
+        SCOPED_TRACE(c.file);
+        window.fill(kColours[0]);
+        if (c.hideDamage)
+            setenv("CAPTURO_NO_DAMAGE", "1", 1);
+        else
+            unsetenv("CAPTURO_NO_DAMAGE");
+        std::vector<std::string> args{
+            "--out",      path(c.file),        "--crop",    kCrop,
+            "--fps",      std::to_string(fps), "--seconds", std::to_string(seconds),
+            "--no-cursor"};
+        if (c.codec)
+            args.insert(args.end(), {"--codec", c.codec});
+        // The log of the run before must not be taken for this one's.
+        std::filesystem::remove(path("record.log"));
+        Child rec = startRecord(args);
+        ASSERT_TRUE(rec.waitFor("started_us=", 20)) << rec.output();
+        const int64_t started = logValue(rec.output(), "started_us");
+        // When each change was drawn, in media seconds: between `from` and `to`.
+        std::vector<std::pair<double, double>> drawn;
+        for (size_t k = 0; k < std::size(kChangeAt); ++k) {
+            const int64_t at = started + int64_t(kChangeAt[k] * 1e6);
+            std::this_thread::sleep_for(
+                std::chrono::microseconds(std::max<int64_t>(0, at - steadyUs())));
+            const double from = (steadyUs() - started) / 1e6;
+            window.fill(kColours[k + 1]);
+            drawn.push_back({from, (steadyUs() - started) / 1e6});
+        }
+        ASSERT_EQ(rec.wait(60), 0) << rec.output();
+        const std::string log = rec.output();
+        const long long recorded = logValue(log, "recorded"), written = logValue(log, "written");
+
+        std::vector<int> shown;
+        const Decoded d = decode(path(c.file), [&](int, const uint8_t *px, int stride) {
+            shown.push_back(colourIndex(px, stride));
+        });
+        EXPECT_EQ(d.errors, 0);
+        EXPECT_NEAR(recorded, fps * seconds, 2);
+        EXPECT_EQ(d.frames, recorded) << "every slot of the recording is in the file";
+        EXPECT_NEAR(d.lastVideoTime, double(recorded) / fps, 1e-3);
+        EXPECT_NEAR(d.duration, double(recorded) / fps, 1.0 / fps);
+
+        // Each change first shows in the slot whose capture moment (its middle) follows it,
+        // give or take one frame, and holds until the next one.
+        ASSERT_FALSE(shown.empty());
+        EXPECT_EQ(shown.front(), 0);
+        for (size_t k = 0; k < std::size(kChangeAt); ++k) {
+            const auto first = std::find(shown.begin(), shown.end(), int(k + 1));
+            ASSERT_NE(first, shown.end()) << "change " << k + 1 << " is missing";
+            const int slot = int(first - shown.begin());
+            const int earliest = int(std::ceil(drawn[k].first * fps - 0.5));
+            const int latest = int(std::ceil(drawn[k].second * fps - 0.5));
+            EXPECT_GE(slot, earliest - 1) << "change " << k + 1 << " drawn at " << drawn[k].first;
+            EXPECT_LE(slot, latest + 1) << "change " << k + 1 << " drawn at " << drawn[k].second;
+        }
+        EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()))
+            << "a frame shows an older picture or none";
+
+        // Key frames at the encoder's interval (2 s) for seeking, still screen or not; a late
+        // wake-up of the stream thread on a loaded machine may move one by a slot.
+        const std::vector<int64_t> keys = keyFrameSlots(path(c.file));
+        ASSERT_FALSE(keys.empty());
+        EXPECT_EQ(keys.front(), 0);
+        for (size_t i = 1; i < keys.size(); ++i)
+            EXPECT_LE(keys[i] - keys[i - 1], 2 * fps + 1)
+                << "key frames at " << keys[i - 1] << ", " << keys[i];
+        EXPECT_GE(keys.back(), recorded - 2 * fps);
+
+        if (c.hideDamage) {
+            EXPECT_NE(log.find("every frame is grabbed"), std::string::npos) << log;
+            EXPECT_GE(written, recorded - 2) << "without DAMAGE every frame is encoded";
+        } else {
+            // changes, one frame a second, key frames and the last: a small part of the slots
+            EXPECT_LE(written, recorded / 3) << "a still screen is not encoded again";
+        }
+    }
+}
+
+// An encoder slowed down on purpose: the skipped frames are counted and told on stderr, and
+// the file still keeps its frame count and duration.
+TEST_F(IdleRecording, FramesTheMachineCouldNotKeepUpWithAreTold) {
+    Child busy = spawn({CAPTURO_PATTERN_WINDOW, std::to_string(kX), std::to_string(kY),
+                        std::to_string(kW), std::to_string(kH), "--animate", "30"},
+                       path("busy.log"));
+    ASSERT_TRUE(busy.waitFor("ready", 20)) << busy.output();
+    setenv("CAPTURO_SLOW_ENCODER_MS", "150", 1);
+    const int code = record({"--out", path("slow.avi"), "--crop", kCrop, "--fps", "20", "--seconds",
+                             "3", "--no-cursor"});
+    busy.terminate();
+    ASSERT_EQ(code, 0) << m_log;
+    const long long skipped = logValue(m_log, "skipped"), recorded = logValue(m_log, "recorded");
+    EXPECT_GT(skipped, 0) << m_log;
+    EXPECT_NE(m_log.find(std::to_string(skipped) + " frames of " + std::to_string(recorded) +
+                         " could not be recorded in time"),
+              std::string::npos)
+        << m_log;
+    const Decoded d = decode(path("slow.avi"));
+    EXPECT_EQ(d.errors, 0);
+    EXPECT_EQ(d.frames, recorded);
+    EXPECT_NEAR(d.lastVideoTime, recorded / 20.0, 1e-3);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new PatternDesktop);
+    return RUN_ALL_TESTS();
+}

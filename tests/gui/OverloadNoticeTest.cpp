@@ -1,0 +1,95 @@
+// The program as a whole on a machine that cannot keep up (the encoder slowed by its test
+// switch): the completion notice after Stop says how many frames could not be recorded in time.
+#include "GuiWait.h"
+#include "ProgramShell.h"
+#include "RecordingController.h"
+#include "TForm1.h"
+#include "TOpenFileForm.h"
+#include "TVideoForm.h"
+#include "TVideoGrabber.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLabel>
+#include <QPainter>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+using GuiWait::when;
+
+// A window under the recorded area that changes every 40 ms, so every frame must be encoded.
+class Flicker : public QWidget {
+public:
+    Flicker() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint) {
+        setGeometry(700, 360, 400, 300);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            ++m_phase;
+            update();
+        });
+        m_timer.start(40);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter(this).fillRect(rect(), QColor::fromHsv((m_phase * 37) % 360, 255, 255));
+    }
+
+private:
+    QTimer m_timer;
+    int m_phase = 0;
+};
+
+TEST(OverloadNotice, StopTellsHowManyFramesCouldNotBeRecordedInTime) {
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + "/share").toUtf8());
+    const QString data = home.path() + "/share/Orvanta/Capturo";
+    QDir().mkpath(data);
+    QFile ini(data + "/config.ini");
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[Other]\nShowSaveMessage=1\n");
+    ini.close();
+    auto form = std::make_unique<TForm1>(data);
+    auto *shell = new ProgramShell(*form);
+    form->projectDir().settleSaveDir();
+    form->show();
+    QTRY_VERIFY(form->isVisible());
+    Flicker flicker;
+    flicker.show();
+
+    RecordingController &controller = shell->controller();
+    const TForm1::Commands &c = form->commands();
+    qputenv("CAPTURO_SLOW_ENCODER_MS", "150");
+    when([&] { return shell->recordTools().isVisible(); }, [&] { c.record->trigger(); });
+    when([&] { return controller.state() == RecordingController::State::Recording; },
+         [&] { QTimer::singleShot(3000, [&] { c.stop->trigger(); }); });
+    c.recorder->trigger(); // returns when recorder mode ends
+    qunsetenv("CAPTURO_SLOW_ENCODER_MS");
+    QTRY_VERIFY_WITH_TIMEOUT(form->findChild<TOpenFileForm *>() != nullptr, 5000);
+    auto *note = form->findChild<TOpenFileForm *>()->findChild<QLabel *>("NoteLabel");
+    ASSERT_NE(note, nullptr);
+    EXPECT_TRUE(note->isVisible());
+    const TVideoGrabber &engine = form->videoGrabber();
+    EXPECT_GT(engine.FramesSkipped(), 0);
+    const QRegularExpression line("^(\\d+) frames? of (\\d+) could not be recorded in time$");
+    const auto m = line.match(note->text());
+    ASSERT_TRUE(m.hasMatch()) << note->text().toStdString();
+    EXPECT_EQ(m.captured(1).toLongLong(), engine.FramesSkipped());
+    EXPECT_EQ(m.captured(2).toLongLong(), engine.FramesRecorded());
+    form.reset();
+    QTest::qWait(50);
+}
+
+} // namespace
+
+int main(int argc, char **argv) {
+    QApplication app(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,79 @@
+// A recording the machine cannot keep up with (the encoder slowed down by its test switch) turns
+// the stop bar's clock orange while frames are being skipped, and the count is kept for the
+// completion notice.
+#include "RecordingHarness.h"
+
+#include <QLabel>
+#include <QPainter>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A window inside the recorded area that changes every 40 ms, so every frame must be encoded.
+class Flicker : public QWidget {
+public:
+    Flicker() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint) {
+        setGeometry(700, 360, 400, 300);
+        connect(&m_timer, &QTimer::timeout, this, [this] {
+            ++m_phase;
+            update();
+        });
+        m_timer.start(40);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        QPainter(this).fillRect(rect(), QColor::fromHsv((m_phase * 37) % 360, 255, 255));
+    }
+
+private:
+    QTimer m_timer;
+    int m_phase = 0;
+};
+
+// Pixels of the clock's text drawn in orange (red high, green in the middle, blue low).
+int orangePixels(QWidget *clock) {
+    const QImage img = clock->grab().toImage();
+    int n = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QColor c = img.pixelColor(x, y);
+            if (c.red() > 200 && c.green() > 90 && c.green() < 180 && c.blue() < 60)
+                ++n;
+        }
+    return n;
+}
+
+TEST(OverloadStopBar, ClockTurnsOrangeWhileFramesAreSkippedAndTheCountIsKept) {
+    ASSERT_TRUE(engineCanRecord()) << "the capture engine cannot record on this desktop";
+    RecordingHarness h;
+    Flicker flicker;
+    flicker.show();
+    h.tools->ResetSize();
+    h.tools->show();
+    ASSERT_TRUE(waitFor([&] { return xGeometry(h.tools->winId()) == QRect(637, 297, 646, 486); }));
+    pump(300);
+    auto *clock = h.stopBar->findChild<QLabel *>("ClockLabel");
+    ASSERT_NE(clock, nullptr);
+
+    qputenv("CAPTURO_SLOW_ENCODER_MS", "150");
+    h.record.trigger();
+    qunsetenv("CAPTURO_SLOW_ENCODER_MS");
+    ASSERT_TRUE(h.controller->isRecordingInProgress());
+    EXPECT_TRUE(waitFor([&] { return orangePixels(clock) > 0; }, 8000))
+        << "no orange clock while skipping";
+    h.stop.trigger();
+    EXPECT_GT(h.engine.FramesSkipped(), 0);
+    EXPECT_GE(h.engine.FramesRecorded(), h.engine.FramesSkipped() + h.engine.FramesWritten());
+
+    // The next recording, at full speed, starts in the normal look.
+    h.tools->show();
+    h.record.trigger();
+    ASSERT_TRUE(h.controller->isRecordingInProgress());
+    ASSERT_TRUE(waitFor([&] { return h.stopBar->clockText() == "00:00:00"; }, 3000));
+    EXPECT_EQ(orangePixels(clock), 0);
+    h.stop.trigger();
+}
+
+} // namespace
