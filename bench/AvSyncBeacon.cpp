@@ -123,7 +123,7 @@ double AvSyncBeacon::worstLate() const {
 }
 
 AvSyncBeacon::Measured AvSyncBeacon::measure(const QString &file, int originX, int originY,
-                                             int64_t startedUs) const {
+                                             int64_t startedUs, bool gapsAreRepeats) const {
     const audiotest::Probe p = audiotest::probeFile(file, spotX() - originX, spotY() - originY);
     if (!p.hasAudio || !p.hasVideo)
         return {};
@@ -145,8 +145,9 @@ AvSyncBeacon::Measured AvSyncBeacon::measure(const QString &file, int originX, i
     };
     Measured m;
     const std::vector<double> onsets = audiotest::burstOnsets(p);
-    m.pairs =
-        audiotest::pairFlashesWithBursts(audiotest::flashOnsets(p), onsets, [&](double at, size_t) {
+    m.pairs = audiotest::pairFlashesWithBursts(
+        audiotest::flashOnsets(p, [&](int64_t) { return !gapsAreRepeats; }), onsets,
+        [&](double at, size_t) {
             const Flash *f = flashAt(at);
             return f ? f->late : 0.0;
         });

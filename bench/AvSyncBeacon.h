@@ -48,8 +48,11 @@ public:
     // Decodes `file`, whose picture starts at desktop point (originX, originY), and pairs its
     // flashes with its bursts. `startedUs` is the steady-clock moment the recording started
     // (roughly: it tells which flash is which), or -1 when unknown, in which case the harness's
-    // lateness is not taken off and `sound` stays empty.
-    Measured measure(const QString &file, int originX, int originY, int64_t startedUs) const;
+    // lateness is not taken off and `sound` stays empty. `gapsAreRepeats`: the recorder skipped
+    // no frame, so a gap between decoded frames is a still screen (see flashOnsets); else a
+    // flash after a gap is left out.
+    Measured measure(const QString &file, int originX, int originY, int64_t startedUs,
+                     bool gapsAreRepeats) const;
 
 private:
     struct Flash {

@@ -116,8 +116,10 @@ double median(std::vector<double> v) {
 // The sync figures of one file, printed for its run; false when no flash could be paired at
 // both ends of the file.
 bool syncFigures(const AvSyncBeacon &beacon, const std::string &file, double seconds,
-                 long long startedUs, const char *who, int run, audiotest::SyncFigures &out) {
-    const AvSyncBeacon::Measured m = beacon.measure(QString::fromStdString(file), 0, 0, startedUs);
+                 long long startedUs, bool gapsAreRepeats, const char *who, int run,
+                 audiotest::SyncFigures &out) {
+    const AvSyncBeacon::Measured m =
+        beacon.measure(QString::fromStdString(file), 0, 0, startedUs, gapsAreRepeats);
     const auto &pairs = m.pairs;
     out = audiotest::summarize(pairs, seconds);
     // The drift from the sound alone when its bursts can be placed on the steady clock: a
@@ -263,7 +265,9 @@ int main(int argc, char **argv) {
         std::fflush(stdout);
         if (audio) {
             audiotest::SyncFigures f;
-            syncOk = syncFigures(*beacon, out, seconds, r.startedUs, "engine", i, f) && syncOk;
+            syncOk =
+                syncFigures(*beacon, out, seconds, r.startedUs, r.skipped == 0, "engine", i, f) &&
+                syncOk;
             keepWorst(oursSync, f);
         }
         fs::remove(out);
@@ -319,7 +323,7 @@ int main(int argc, char **argv) {
             std::fflush(stdout);
             if (audio) {
                 audiotest::SyncFigures ff;
-                syncFigures(*beacon, fout, seconds, -1, "ffmpeg", i, ff);
+                syncFigures(*beacon, fout, seconds, -1, false, "ffmpeg", i, ff);
                 keepWorst(theirSync, ff);
             }
             fs::remove(fout);

@@ -186,10 +186,7 @@ ScreenRect RecordingPipeline::captureArea() const {
     return a;
 }
 
-bool RecordingPipeline::frameNeeded(int64_t slot) {
-    if (!m_watch)
-        return true;
-    const bool changed = m_watch->changed(captureArea());
+bool RecordingPipeline::frameNeeded(int64_t slot, bool changed) const {
     // A still screen still gets a key frame at the encoder's interval, so seeking keeps
     // working, and a frame every second: the muxer writes the repeats when the next frame comes,
     // so a crash or kill loses no more of a still screen than of a busy one. A failed grab is
@@ -207,7 +204,7 @@ bool RecordingPipeline::sendFrame(int64_t slot, uint8_t *px, bool wait) {
         f = acquireFrame();
     }
     if (!f) {
-        ++m_skipped; // encoding lags: skip this slot, memory stays bounded
+        noteSkipped(slot, 1); // encoding lags: skip this slot, memory stays bounded
         if (!m_warnedSkip) {
             m_warnedSkip = true;
             std::fprintf(stderr,
@@ -247,6 +244,15 @@ bool RecordingPipeline::sendFrame(int64_t slot, uint8_t *px, bool wait) {
     return true;
 }
 
+void RecordingPipeline::noteSkipped(int64_t slot, int64_t count) {
+    m_skipped += count;
+    if (!m_skippedSpans.empty() &&
+        m_skippedSpans.back().first + m_skippedSpans.back().count == slot)
+        m_skippedSpans.back().count += count;
+    else if (m_skippedSpans.size() < kSkipSpansKept)
+        m_skippedSpans.push_back({slot, count});
+}
+
 void RecordingPipeline::streamLoop(std::stop_token st) {
     const FrameGrid grid = FrameGrid::forRate(m_cfg.frameRate);
     int64_t next = 0; // the next grid slot to fill
@@ -266,6 +272,10 @@ void RecordingPipeline::streamLoop(std::stop_token st) {
             m_pcv.wait_until(lk, st, wake, [&] { return m_clock.isPaused(); });
             continue;
         }
+        // Asked before the stamp is taken: the answer's round trip (long on a busy X server)
+        // must not come between the stamp and the grab, or the picture would be newer than
+        // its slot and show ahead of its sound.
+        const bool changed = !m_watch || m_watch->changed(captureArea());
         const int64_t stamp = RecordingClock::steadyNowUs();
         // The one place where a frame gets its pts: the slot its capture moment belongs to.
         // When this thread woke up late (a busy machine), the slots that passed stay empty and
@@ -273,7 +283,7 @@ void RecordingPipeline::streamLoop(std::stop_token st) {
         // would show it before it was on screen, ahead of its sound.
         const int64_t pts = std::max(next, grid.slotCapturedAt(m_clock.mediaTimeUs(stamp)));
         if (pts > next) {
-            m_skipped += pts - next; // slots that passed while this thread was late
+            noteSkipped(next, pts - next); // slots that passed while this thread was late
             m_skippedLate += pts - next;
             if (m_firstLateSlot < 0)
                 m_firstLateSlot = next;
@@ -282,7 +292,7 @@ void RecordingPipeline::streamLoop(std::stop_token st) {
         m_slots = next;
         // Nothing in the rectangle changed: the slot stays empty and the previous picture
         // holds through it (an empty chunk in AVI, the next frame's time stamp in ASF).
-        if (!frameNeeded(pts)) {
+        if (!frameNeeded(pts, changed)) {
             ++m_repeated;
             m_repeatedSinceKey = true;
             m_lastSlotRepeated = true;

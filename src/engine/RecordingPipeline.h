@@ -8,6 +8,7 @@
 #include "RecordingClock.h"
 #include "ScreenChangeWatch.h"
 #include "ScreenFrameGrabber.h"
+#include "SkippedFrames.h"
 
 #include <QString>
 #include <atomic>
@@ -61,6 +62,9 @@ public:
     int width() const { return m_type.width; }
     int height() const { return m_type.height; }
     int64_t framesSkipped() const { return m_skipped.load(); }
+    // Where the skipped slots are (first slot, count; the first kSkipSpansKept spans), for
+    // measurements that must tell a skipped slot from a still screen's repeat. After stop().
+    const std::vector<SkippedSpan> &skippedSpans() const { return m_skippedSpans; }
     int64_t framesWritten() const { return m_written.load(); }
     // Grid slots of the file so far: written, repeated (the screen was still) or skipped.
     int64_t framesRecorded() const { return m_slots.load(); }
@@ -71,7 +75,8 @@ public:
 
 private:
     void streamLoop(std::stop_token st);
-    bool frameNeeded(int64_t slot);
+    // Whether slot `slot` must be grabbed, given whether the screen changed since the last one.
+    bool frameNeeded(int64_t slot, bool changed) const;
     bool sendFrame(int64_t slot, uint8_t *px, bool wait);
     ScreenRect captureArea() const;
     void encodeLoop(std::stop_token st);
@@ -119,6 +124,8 @@ private:
     std::mutex m_pmx;
     std::condition_variable_any m_pcv;
 
+    void noteSkipped(int64_t slot, int64_t count);
+    std::vector<SkippedSpan> m_skippedSpans; // stream thread until stop()
     std::atomic<int64_t> m_skipped{0}, m_written{0}, m_slots{0}, m_repeated{0};
     std::atomic<bool> m_failed{false}, m_finalised{false}, m_running{false};
     bool m_warnedSkip = false;

@@ -1,8 +1,15 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <string>
+
+// Slots the recorder could not fill, in file order: [first, first + count).
+struct SkippedSpan {
+    int64_t first = 0, count = 0;
+};
+constexpr size_t kSkipSpansKept = 1000;
 
 // The line that tells the user how many frames of a recording the machine could not keep up
 // with, e.g. "12 frames of 1800 could not be recorded in time"; empty when none was skipped.

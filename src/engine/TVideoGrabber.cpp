@@ -38,6 +38,7 @@ struct TVideoGrabber::Impl {
 
     std::unique_ptr<RecordingPipeline> pipeline;
     int64_t lastSkipped = 0, lastWritten = 0, lastRecorded = 0;
+    std::vector<SkippedSpan> lastSkippedSpans;
 
     ImageOverlaySettings &overlay() { return overlays[size_t(overlaySlot)]; }
     VideoEncoderSettings videoSettingsFor(const QString &enc) const {
@@ -174,6 +175,7 @@ bool TVideoGrabber::StartRecording() {
     d->width = pipeline->width();
     d->height = pipeline->height();
     d->lastSkipped = d->lastWritten = d->lastRecorded = 0;
+    d->lastSkippedSpans.clear();
     d->pipeline = std::move(pipeline);
     return true;
 }
@@ -201,6 +203,7 @@ bool TVideoGrabber::StopRecording() {
     d->lastSkipped = d->pipeline->framesSkipped();
     d->lastWritten = d->pipeline->framesWritten();
     d->lastRecorded = d->pipeline->framesRecorded();
+    d->lastSkippedSpans = d->pipeline->skippedSpans();
     if (d->lastSkipped > 0)
         std::fprintf(stderr, "capturo engine: %s (%s)\n",
                      skippedFramesText(d->lastSkipped, d->lastRecorded).c_str(),
@@ -220,6 +223,9 @@ bool TVideoGrabber::StopPreview() {
 }
 int64_t TVideoGrabber::FramesSkipped() const {
     return d->pipeline ? d->pipeline->framesSkipped() : d->lastSkipped;
+}
+std::vector<SkippedSpan> TVideoGrabber::SkippedSpans() const {
+    return d->lastSkippedSpans;
 }
 int64_t TVideoGrabber::FramesWritten() const {
     return d->pipeline ? d->pipeline->framesWritten() : d->lastWritten;

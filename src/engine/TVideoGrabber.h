@@ -2,12 +2,14 @@
 
 #include "EncoderSettings.h"
 #include "EngineTypes.h"
+#include "SkippedFrames.h"
 
 #include <QObject>
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class AudioControl;
 class RecordingAudio;
@@ -65,6 +67,8 @@ public:
     bool StopPreview();
     // Frames left out on the constant-rate grid because encoding lagged, in the last recording.
     int64_t FramesSkipped() const;
+    // Where they are in the last recording (the first spans of them), in frame slots.
+    std::vector<SkippedSpan> SkippedSpans() const;
     // Frames written into the last recording.
     int64_t FramesWritten() const;
     // Frame slots in the file (written, repeated or skipped) of the running or last recording.

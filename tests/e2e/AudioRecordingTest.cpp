@@ -203,7 +203,16 @@ void runSync(const TestSink &sink, const char *compressor, const QString &file, 
 
     const Probe p = probeFile(file, 160, 120);
     ASSERT_TRUE(p.hasAudio && p.hasVideo);
-    const std::vector<double> flashes = flashOnsets(p), onsets = burstOnsets(p);
+    const std::vector<SkippedSpan> skipped = g.SkippedSpans();
+    if (!skipped.empty())
+        std::printf("[ figures ] %lld frames skipped, the first at slot %lld\n",
+                    (long long)g.FramesSkipped(), (long long)skipped.front().first);
+    const std::vector<double> flashes = flashOnsets(p, [&](int64_t slot) {
+        return std::any_of(skipped.begin(), skipped.end(), [&](const SkippedSpan &s) {
+            return slot >= s.first && slot < s.first + s.count;
+        });
+    });
+    const std::vector<double> onsets = burstOnsets(p);
     bursts = onsets.size();
     std::printf("[ figures ] file: video %.3f s, sound %.3f s\n", p.videoSeconds(),
                 p.audioSeconds());

@@ -29,14 +29,26 @@ inline std::vector<double> burstOnsets(const Probe &p) {
     return onsets;
 }
 
-// Times of the frames in which the probed spot turned white. Only onsets whose previous frame
-// is the one just before count: when frames were skipped there, the flash's moment is not known.
-inline std::vector<double> flashOnsets(const Probe &p) {
+// Times of the frames in which the probed spot turned white. A gap between two decoded frames
+// is either slots left empty because the screen did not change (the previous picture holds:
+// the flash came in the frame that shows it) or slots the recorder skipped because it fell
+// behind (the flash may have come in one of them, so its moment is not known). Only the
+// recorder can tell them apart: `skipped(slot)` says whether it skipped that slot (slots count
+// frames from the start of the file).
+inline std::vector<double> flashOnsets(const Probe &p,
+                                       const std::function<bool(int64_t)> &skipped) {
     std::vector<double> onsets;
-    for (size_t i = 1; i < p.brightness.size(); ++i)
-        if (p.brightness[i] > 128 && p.brightness[i - 1] <= 128 &&
-            p.frameTimes[i] - p.frameTimes[i - 1] < 1.5 * p.frameDuration)
+    for (size_t i = 1; i < p.brightness.size(); ++i) {
+        if (p.brightness[i] <= 128 || p.brightness[i - 1] > 128)
+            continue;
+        const int64_t from = std::llround(p.frameTimes[i - 1] / p.frameDuration) + 1;
+        const int64_t to = std::llround(p.frameTimes[i] / p.frameDuration);
+        bool known = true;
+        for (int64_t slot = from; slot < to && known; ++slot)
+            known = !skipped(slot);
+        if (known)
             onsets.push_back(p.frameTimes[i]);
+    }
     return onsets;
 }
 
