@@ -188,16 +188,25 @@ int main(int argc, char **argv) {
     const std::string watermarkPng = (dir / "imagetmp.png").string();
     double composeMs = 0;
     if (!markIni.isEmpty()) {
-        QElapsedTimer t;
-        t.start();
-        try {
-            composeRecordingWatermark(markIni, QString::fromStdString(watermarkPng), QSize(W, H));
-        } catch (const std::exception &e) {
-            std::fprintf(stderr, "watermark: %s\n", e.what());
-            return 1;
+        // The first compose of a process also loads the font database; in the program the
+        // windows have drawn text before Record, so the later composes are what Record costs.
+        std::vector<double> warm;
+        double coldMs = 0;
+        for (int i = 0; i < 4; ++i) {
+            QElapsedTimer t;
+            t.start();
+            try {
+                composeRecordingWatermark(markIni, QString::fromStdString(watermarkPng),
+                                          QSize(W, H));
+            } catch (const std::exception &e) {
+                std::fprintf(stderr, "watermark: %s\n", e.what());
+                return 1;
+            }
+            (i == 0 ? coldMs : warm.emplace_back()) = double(t.nsecsElapsed()) / 1e6;
         }
-        composeMs = double(t.nsecsElapsed()) / 1e6;
-        std::printf("watermark composed in %.1f ms\n", composeMs);
+        composeMs = median(warm);
+        std::printf("watermark composed in %.1f ms (the first in this process: %.1f ms)\n",
+                    composeMs, coldMs);
     }
     std::vector<double> marked;
     long long worstMarkedSkipped = 0;
