@@ -18,11 +18,15 @@ std::vector<std::string> markersIn(const std::string &dir) {
 } // namespace
 
 TEST_F(EngineRecording, FullDiskEndsTheRecordingWithTheEventAndAPlayableFile) {
-    for (const char *ext : {"avi", "wmv"}) {
+    const struct {
+        const char *ext, *codec;
+    } cases[] = {{"avi", "ffv1"}, {"wmv", "ffv1"}, {"mp4", "mjpeg"}, {"mkv", "ffv1"}};
+    for (const auto &[ext, codec] : cases) {
         const std::string file = path(std::string("full.") + ext);
-        // 400 kB file-size limit: lossless video with sound reaches it within a few seconds
+        // 400 kB file-size limit: lossless (or all-intra) video with sound reaches it within a
+        // few seconds
         Child c = startRecord({"--out", file, "--crop", "0,0,640,480", "--fps", "20", "--seconds",
-                               "30", "--tone", "--codec", "ffv1"},
+                               "30", "--tone", "--codec", codec},
                               400 * 1024);
         const int code = c.wait(40);
         const std::string log = c.output();
@@ -55,11 +59,18 @@ TEST_F(EngineRecording, TerminationSignalsFinishTheFile) {
 }
 
 TEST_F(EngineRecording, KilledRecordingIsRepairedAtTheNextStart) {
-    for (const char *ext : {"avi", "wmv"}) {
+    const struct {
+        const char *ext, *codec, *audioCodec;
+    } cases[] = {{"avi", "msmpeg4v2", "libmp3lame"},
+                 {"wmv", "msmpeg4v2", "libmp3lame"},
+                 {"mp4", "libx264", "aac"},
+                 {"mkv", "libx264", "aac"}};
+    for (const auto &[ext, codec, audioCodec] : cases) {
         const std::string file = path(std::string("killed.") + ext);
         const std::string recovery = path("recovery");
         Child c = startRecord({"--out", file, "--crop", "0,0,640,480", "--fps", "20", "--seconds",
-                               "60", "--tone", "--recovery", recovery});
+                               "60", "--tone", "--codec", codec, "--audio-codec", audioCodec,
+                               "--recovery", recovery});
         ASSERT_TRUE(c.waitFor("recording", 20)) << c.output();
         const auto started = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::milliseconds(4500));
@@ -79,6 +90,12 @@ TEST_F(EngineRecording, KilledRecordingIsRepairedAtTheNextStart) {
         EXPECT_GE(d.frames / 20.0, recorded - 2.0) << ext << ": at most 2 s lost";
         EXPECT_GE(d.duration, recorded - 2.0) << ext << ": the repaired file knows its length";
         EXPECT_FALSE(d.audioCodec.empty()) << ext;
+        if (std::string(ext) == "mp4") {
+            const std::vector<std::string> boxes = topLevelBoxes(file);
+            EXPECT_LT(std::find(boxes.begin(), boxes.end(), "moov"),
+                      std::find(boxes.begin(), boxes.end(), "mdat"))
+                << "repaired with the moov in front";
+        }
     }
 }
 
