@@ -87,7 +87,7 @@ bool MediaWriter::open(const Config &cfg, std::string &error) {
         // Written fragmented: a moov without samples first, then a self-contained fragment
         // about every second (at a key frame, which comes every second at most), so a kill,
         // a crash or a full disk leaves a file that plays up to its last fragment. Stop turns
-        // it into a plain MP4 with the moov in front (finishFragmentedFile).
+        // it into a plain MP4 with the moov in front (RecordingPipeline, needsFinishingRemux).
         av_dict_set(&opts, "movflags", "frag_keyframe+empty_moov+default_base_moof+write_colr", 0);
         av_dict_set(&opts, "frag_duration", "1000000", 0);
         av_dict_set(&opts, "min_frag_duration", "900000", 0);
