@@ -144,18 +144,24 @@ void VideoSettingsPanel::containerChanged(bool userChoice) {
         m_containerHint->hide();
         return;
     }
-    m_videoHint->setText(QStringLiteral("Recommend (%1)").arg(recommended(videoList)));
+    const QString video = recommended(videoList);
     QString audio = recommended(audioList);
     if (std::strcmp(container, "matroska") == 0 &&
         carriedNames(audioList, container).contains(QStringLiteral("Opus")) &&
         audio != QLatin1String("Opus"))
         audio += QStringLiteral(" or Opus");
+    m_videoHint->setText(QStringLiteral("Recommend (%1)").arg(video));
     m_audioHint->setText(QStringLiteral("Recommend (%1)").arg(audio));
-    m_containerHint->setText(
-        QStringLiteral("%1 carries %2 with %3.")
-            .arg(m_format->currentText(),
-                 carriedNames(videoList, container).join(QStringLiteral(", ")),
-                 carriedNames(audioList, container).join(QStringLiteral(", "))));
+    // The recommendation first, then the rest the format carries (the lists grey the others).
+    QStringList others = carriedNames(videoList, container) + carriedNames(audioList, container);
+    others.removeAll(video);
+    for (const QString &a : audio.split(QStringLiteral(" or ")))
+        others.removeAll(a);
+    QString text = QStringLiteral("Recommended for %1: %2 with %3.")
+                       .arg(m_format->currentText(), video, audio);
+    if (!others.isEmpty())
+        text += QStringLiteral(" It also carries %1.").arg(others.join(QStringLiteral(", ")));
+    m_containerHint->setText(text);
     m_containerHint->show();
 }
 
