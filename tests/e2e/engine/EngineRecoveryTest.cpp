@@ -113,3 +113,57 @@ TEST_F(EngineRecording, UnrepairableFileIsLeftUntouched) {
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(content, "not a video at all");
 }
+
+// Without room for the remux at Stop, an MP4 stays as it was written (fragmented, playable to
+// its end) and keeps its marker; the next start, with room again, finishes it with the moov in
+// front.
+TEST_F(EngineRecording, Mp4WithoutRoomForItsRemuxStaysPlayableAndIsFinishedAtTheNextStart) {
+    const char *disk = std::getenv("CAPTURO_TEST_SMALL_DISK");
+    ASSERT_TRUE(disk && *disk) << "the test desktop mounted no small disk";
+    const std::string folder = std::string(disk) + "/remux";
+    fs::create_directories(folder);
+    struct Cleanup {
+        std::string folder;
+        ~Cleanup() { fs::remove_all(folder); }
+    } cleanup{folder};
+    const std::vector<std::string> args{"--crop",    "0,0,320,240", "--fps",   "20",
+                                        "--seconds", "2",           "--codec", "mjpeg"};
+    const auto recordTo = [&](const std::string &file) {
+        std::vector<std::string> a{"--out", file, "--recovery", path("recovery")};
+        a.insert(a.end(), args.begin(), args.end());
+        return record(a);
+    };
+    // How big this recording gets, then room for it and half of it again: not for a copy.
+    ASSERT_EQ(recordTo(folder + "/probe.mp4"), 0) << m_log;
+    const auto size = fs::file_size(folder + "/probe.mp4");
+    fs::remove(folder + "/probe.mp4");
+    {
+        std::ofstream filler(folder + "/filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush())
+            ;
+    }
+    fs::resize_file(folder + "/filler", fs::file_size(folder + "/filler") - size * 3 / 2);
+
+    const std::string file = folder + "/tight.mp4";
+    ASSERT_EQ(recordTo(file), 0) << "the recording itself fits\n" << m_log;
+    EXPECT_NE(m_log.find("kept fragmented"), std::string::npos) << m_log;
+    std::vector<std::string> boxes = topLevelBoxes(file);
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(), "moof"), boxes.end()) << "as written";
+    Decoded d = decode(file);
+    EXPECT_EQ(d.errors, 0);
+    EXPECT_NEAR(d.lastVideoTime, 2.0, 0.2) << "plays to its end";
+    ASSERT_EQ(markersIn(path("recovery")).size(), 1u) << "left for the next start";
+
+    fs::remove(folder + "/filler");
+    Child repair = spawn({CAPTURO_RECORD_TOOL, "--repair", path("recovery")}, path("repair.log"));
+    EXPECT_EQ(repair.wait(60), 0);
+    EXPECT_NE(repair.output().find("repaired " + file), std::string::npos) << repair.output();
+    boxes = topLevelBoxes(file);
+    EXPECT_LT(std::find(boxes.begin(), boxes.end(), "moov"),
+              std::find(boxes.begin(), boxes.end(), "mdat"));
+    EXPECT_EQ(std::find(boxes.begin(), boxes.end(), "moof"), boxes.end());
+    d = decode(file);
+    EXPECT_EQ(d.errors, 0);
+    EXPECT_NEAR(d.lastVideoTime, 2.0, 0.2);
+}
