@@ -2,7 +2,11 @@
 // `ffmpeg -f x11grab` using the same codec and quality.
 //
 //   capturo-bench --seconds S --size WxH --fps N [--codec NAME] [--audio] [--vs-ffmpeg]
-//                 [--runs R] [--idle | --typing]
+//                 [--runs R] [--idle | --typing] [--format avi|wmv|mp4|mkv] [--audio-codec NAME]
+//
+// --format picks the file kind of both sides (default avi); --audio-codec the sound encoder
+// (default MP3, AAC for mp4 and mkv). For mp4 and mkv ffmpeg gets the engine's key-frame interval
+// there (a key frame every second, so the engine's fragments close every second).
 //
 // A separate process (engine_pattern_window --animate) repaints the recorded area every frame
 // and moves the pointer (a busy screen); with --idle it changes the picture once a second and
@@ -170,6 +174,10 @@ int main(int argc, char **argv) {
     for (const auto &e : videoList) // a display name is accepted too
         if (codec == QLatin1String(e.displayName))
             codec = QString::fromLatin1(e.encoder);
+    const QString format = opt("--format", QStringLiteral("avi"));
+    const bool fragmented = format == QLatin1String("mp4") || format == QLatin1String("mkv");
+    const QString audioCodec =
+        opt("--audio-codec", fragmented ? QStringLiteral("aac") : QStringLiteral("libmp3lame"));
     const bool audio = a.contains(QStringLiteral("--audio"));
     const bool vsFfmpeg = a.contains(QStringLiteral("--vs-ffmpeg"));
     const int runs = std::max(vsFfmpeg ? 3 : 1, opt("--runs", QStringLiteral("3")).toInt());
@@ -238,7 +246,7 @@ int main(int argc, char **argv) {
     std::vector<double> ours, theirs;
     long long worstSkipped = 0;
     long worstRss = 0;
-    const std::string ext = ".avi";
+    const std::string ext = "." + format.toStdString();
     for (int i = 0; i < runs; ++i) {
         const std::string out = (dir / ("engine" + std::to_string(i) + ext)).string();
         std::vector<std::string> args = {CAPTURO_RECORD_TOOL,
@@ -253,8 +261,8 @@ int main(int argc, char **argv) {
                                          "--codec",
                                          codec.toStdString()};
         if (audio)
-            args.insert(args.end(), {"--sound", "--audio-codec", "libmp3lame", "--audio-device",
-                                     beacon->monitorLabel().toStdString()});
+            args.insert(args.end(), {"--sound", "--audio-codec", audioCodec.toStdString(),
+                                     "--audio-device", beacon->monitorLabel().toStdString()});
         const Run r = runAndMeasure(args, (dir / "engine.log").string());
         if (r.code != 0) {
             std::fprintf(stderr, "engine run failed (%d), see %s\n", r.code,
@@ -319,11 +327,14 @@ int main(int argc, char **argv) {
             if (audio)
                 f.insert(f.end(), {"-f", "pulse", "-i", beacon->monitorSource().toStdString()});
             f.insert(f.end(), {"-t", std::to_string(seconds)});
-            for (const QString &s : ffmpegVideoArgs(codec, defaultVideoSettings(codec), fps))
+            VideoEncoderSettings settings = defaultVideoSettings(codec);
+            if (fragmented)
+                settings.keyFrameSeconds = 1;
+            for (const QString &s : ffmpegVideoArgs(codec, settings, fps))
                 f.push_back(s.toStdString());
             if (audio)
-                f.insert(f.end(),
-                         {"-c:a", "libmp3lame", "-b:a", "128k", "-ar", "44100", "-ac", "2"});
+                f.insert(f.end(), {"-c:a", audioCodec.toStdString(), "-b:a", "128k", "-ar", "44100",
+                                   "-ac", "2"});
             f.push_back(fout);
             const Run fr = runAndMeasure(f, (dir / "ffmpeg.log").string());
             theirs.push_back(fr.cpu / seconds);

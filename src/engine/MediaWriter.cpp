@@ -1,4 +1,5 @@
 #include "MediaWriter.h"
+#include "CompressorTable.h"
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
@@ -8,6 +9,14 @@ extern "C" {
 #include <QFile>
 #include <algorithm>
 #include <cstdio>
+
+bool isFragmented(const char *container) {
+    return std::string(container) == "mp4" || std::string(container) == "matroska";
+}
+
+bool needsFinishingRemux(const char *container) {
+    return std::string(container) == "mp4";
+}
 
 namespace {
 AVPixelFormat chooseFormat(const AVCodec *codec, const QString &enc, bool &fullRange,
@@ -74,6 +83,21 @@ bool MediaWriter::open(const Config &cfg, std::string &error) {
     AVDictionary *opts = nullptr;
     if (std::string(cfg.container) == "avi" && m_flipRows)
         av_dict_set(&opts, "flipped_raw_rgb", "1", 0);
+    if (std::string(cfg.container) == "mp4") {
+        // Written fragmented: a moov without samples first, then a self-contained fragment
+        // about every second (at a key frame, which comes every second at most), so a kill,
+        // a crash or a full disk leaves a file that plays up to its last fragment. Stop turns
+        // it into a plain MP4 with the moov in front (RecordingPipeline, needsFinishingRemux).
+        av_dict_set(&opts, "movflags", "frag_keyframe+empty_moov+default_base_moof+write_colr", 0);
+        av_dict_set(&opts, "frag_duration", "1000000", 0);
+        av_dict_set(&opts, "min_frag_duration", "900000", 0);
+    } else if (std::string(cfg.container) == "matroska") {
+        // A cluster is held in memory until it closes: close one every second, so a kill
+        // loses no more. The cues are written at the end; without them it still plays.
+        av_dict_set(&opts, "cluster_time_limit", "1000", 0);
+    }
+    if (isFragmented(cfg.container))
+        m_fmt->flags |= AVFMT_FLAG_FLUSH_PACKETS; // a closed fragment goes to the kernel at once
     r = avformat_write_header(m_fmt.get(), &opts);
     av_dict_free(&opts);
     if (r < 0) {
@@ -101,8 +125,15 @@ const AVCodec *MediaWriter::findCarriedEncoder(const QString &encoder, std::stri
         return nullptr;
     }
     // The container must be able to carry the codec (a tag for it), or the start is refused.
-    if (avformat_query_codec(m_fmt->oformat, codec->id, FF_COMPLIANCE_NORMAL) != 1) {
-        error = "the container cannot carry " + name.toStdString();
+    if (!containerCarries(m_config.container, name.constData())) {
+        QString shown = encoder;
+        for (const auto *list : {&knownVideoCompressors(), &knownAudioCompressors()})
+            for (const CompressorEntry &e : *list)
+                if (encoder == QLatin1String(e.encoder))
+                    shown = QString::fromLatin1(e.displayName);
+        error = QStringLiteral("%1 files cannot carry %2; choose another compressor or format")
+                    .arg(containerDisplayName(m_config.container), shown)
+                    .toStdString();
         return nullptr;
     }
     return codec;
@@ -138,6 +169,9 @@ bool MediaWriter::openVideo(std::string &error) {
     const double fps = av_q2d(m_config.frameRate);
     if (videoHasRateControl(m_config.videoEncoder)) {
         c->gop_size = std::max(1, int(s.keyFrameSeconds * fps + 0.5));
+        // a fragment starts at a key frame: one at least every second closes one every second
+        if (isFragmented(m_config.container))
+            c->gop_size = std::min(c->gop_size, std::max(1, int(fps + 0.5)));
         if (s.useBitrate) {
             c->bit_rate = int64_t(s.bitrateKbps) * 1000;
         } else if (m_config.videoEncoder == QLatin1String("libx264")) {
@@ -240,6 +274,15 @@ bool MediaWriter::openAudio(std::string &error) {
     // first `initial_padding` samples are left out and the encoder's count starts there: the
     // priming takes their place and every later sample plays at its own moment.
     m_audioTrim = std::max(0, c->initial_padding);
+    if (std::string(m_config.container) == "matroska" && c->codec_id == AV_CODEC_ID_OPUS) {
+        // Opus players must skip its pre-skip, and MKV says how much (CodecDelay): the
+        // container's own way, so nothing of the track is left out.
+        m_audioTrim = 0;
+    } else {
+        // The priming is already taken out of the track; a container that can name a delay
+        // (MKV) must not have a player skip it a second time.
+        m_ast->codecpar->initial_padding = 0;
+    }
     m_audioPts = m_audioTrim;
     return true;
 }

@@ -10,6 +10,13 @@
 
 struct AVAudioFifo;
 
+// Containers written in pieces that close every second (MP4 fragments, MKV clusters), so an
+// unfinished file plays up to its last closed piece.
+bool isFragmented(const char *container);
+// Containers whose file, once finished, is remuxed beside itself into the form players want
+// (MP4: the moov in front, no fragments) and renamed over it.
+bool needsFinishingRemux(const char *container);
+
 // The encoders and the muxer of one recording file.
 // Thread contract: open() on the control thread before the pipeline threads start; everything
 // else on the encoder/muxer thread only (the pipeline hands frames and sound there).
@@ -17,7 +24,7 @@ class MediaWriter {
 public:
     struct Config {
         QString path;
-        const char *container = "avi"; // "avi" or "asf"
+        const char *container = "avi"; // "avi", "asf", "mp4" or "matroska"
         QString videoEncoder;
         VideoEncoderSettings video;
         int width = 0, height = 0;

@@ -398,10 +398,22 @@ void RecordingPipeline::encodeLoop(std::stop_token) {
     }
     if (held)
         releaseFrame(held);
-    if (m_writer.finish())
-        m_finalised = true;
-    else
+    if (!m_writer.finish()) {
         finishAfterError(m_writer.error());
+        return;
+    }
+    m_finalised = true;
+    if (needsFinishingRemux(m_cfg.writer.container)) {
+        // The fragmented file is complete and plays; the remux only puts it into the form
+        // every player opens from the start. Without room for it the fragmented file stays,
+        // and its marker too, so the next start tries again.
+        QString detail;
+        if (!repairRecordingFile(m_cfg.writer.path, &detail)) {
+            m_keepMarker = true;
+            std::fprintf(stderr, "capturo engine: %s kept fragmented (%s)\n",
+                         qPrintable(m_cfg.writer.path), qPrintable(detail));
+        }
+    }
 }
 
 void RecordingPipeline::finishAfterError(const std::string &reason) {
@@ -457,7 +469,7 @@ bool RecordingPipeline::stop() {
     m_qcv.notify_all();
     if (m_encoder.joinable())
         m_encoder.join();
-    if (!m_failed)
+    if (!m_failed && !m_keepMarker)
         RecordingJournal::clear(m_cfg.writer.path, m_cfg.recoveryFolder);
     m_grabber.reset();
     if (std::getenv("CAPTURO_PROFILE")) {

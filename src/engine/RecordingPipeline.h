@@ -118,6 +118,7 @@ private:
     BoundedRing<Queued> m_ready;
     std::vector<int16_t> m_pcm; // sound not yet taken by the encoder thread
     bool m_finishing = false;
+    bool m_keepMarker = false; // a finished file still wants its remux at the next start
     std::vector<AvFramePtr> m_frames;
 
     // pacing: the stream thread sleeps until the next grid point or a pause/resume

@@ -62,6 +62,10 @@ bool repairRecordingFile(const QString &path, QString *detail, double *seconds) 
     if (avio_open(&output->pb, out.constData(), AVIO_FLAG_WRITE) < 0)
         return say(QStringLiteral("cannot write beside the file"));
     AVDictionary *opts = nullptr;
+    if (std::string(output->oformat->name) == "mp4") {
+        // a plain MP4 with the moov in front: every player and browser opens it from the start
+        av_dict_set(&opts, "movflags", "faststart+write_colr", 0);
+    }
     if (std::string(output->oformat->name) == "avi") {
         // raw RGB read back from our AVI is bottom-up; keep it so
         for (unsigned i = 0; i < output->nb_streams; ++i)

@@ -27,7 +27,8 @@ struct RecoveredRecording {
 
 std::vector<RecoveredRecording> repairUnfinishedRecordings(const QStringList &folders);
 
-// Repairs one file in place as described above. False leaves the file as it was.
+// Repairs one file in place as described above. False leaves the file as it was. The same
+// remux finishes an MP4 at Stop: its fragments become one plain file with the moov in front.
 bool repairRecordingFile(const QString &path, QString *detail = nullptr, double *seconds = nullptr);
 
 // One notice for the user about what repairUnfinishedRecordings did.

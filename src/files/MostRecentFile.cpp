@@ -13,7 +13,9 @@ QString MostRecentFile::filePath(const TProjectDir &dirs) const {
 bool MostRecentFile::isVideoName(const QString &name) {
     const QString tail = name.right(3);
     return tail.compare(QLatin1String("avi"), Qt::CaseInsensitive) == 0 ||
-           tail.compare(QLatin1String("wmv"), Qt::CaseInsensitive) == 0;
+           tail.compare(QLatin1String("wmv"), Qt::CaseInsensitive) == 0 ||
+           tail.compare(QLatin1String("mp4"), Qt::CaseInsensitive) == 0 ||
+           tail.compare(QLatin1String("mkv"), Qt::CaseInsensitive) == 0;
 }
 
 QString MostRecentFile::filePathFor(const QString &name, const QString &saveDir,

@@ -5,8 +5,9 @@
 class TProjectDir;
 
 // The file written last in this run (a recording or a snapshot), kept as a bare file name.
-// Its folder is found anew from the name when it is used: a video ("avi"/"wmv" at the end, any
-// letter case) lives in the save folder, anything else in the image folder. UI thread only.
+// Its folder is found anew from the name when it is used: a video ("avi"/"wmv"/"mp4"/"mkv" at the
+// end, any letter case) lives in the save folder, anything else in the image folder. UI thread
+// only.
 class MostRecentFile {
 public:
     void SetMostRecentFile(const QString &filePath);

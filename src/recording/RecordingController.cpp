@@ -5,6 +5,7 @@
 #include "FileCreationCheck.h"
 #include "FreeFileName.h"
 #include "OpenFolder.h"
+#include "OutputFormats.h"
 #include "RecordingRules.h"
 #include "ScreenSettle.h"
 #include "SnapshotTaker.h"
@@ -171,7 +172,7 @@ void RecordingController::Record() {
         return;
     }
     const int format = m_hooks.outputFormat ? m_hooks.outputFormat() : 0;
-    const QString extension = format == 0 ? QStringLiteral(".avi") : QStringLiteral(".wmv");
+    const QString extension = outputExtensionFor(format);
     const FreeFileName name =
         findFreeFileName(m_dirs.saveDir(), QStringLiteral("Videoclip"), extension, m_clipCounter);
     // A folder that cannot take the file is named with the system's reason; the compressor

@@ -48,7 +48,7 @@ struct RecordingActions {
 // What a recording takes from other parts of the program, asked at the moment it is needed.
 // Every member may be left empty; the default is given beside it.
 struct RecordingHooks {
-    std::function<int()> outputFormat;      // 0 "AVI File", 1 "WMV File"; default 0
+    std::function<int()> outputFormat;      // index into outputFormatNames(); default 0
     std::function<bool()> captureCursor;    // default: config.ini CaptureCursor
     std::function<bool()> playSound;        // default: config.ini PlaySound
     std::function<bool()> watermarkEnabled; // default false

@@ -1,6 +1,8 @@
 #include "VideoSettingsPanel.h"
 
 #include "CompressorDialogs.h"
+#include "CompressorTable.h"
+#include "OutputFormats.h"
 #include "SettingsChoices.h"
 #include "TVideoGrabber.h"
 #include "UpDownButtons.h"
@@ -11,6 +13,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSlider>
+#include <QStandardItemModel>
+
+#include <cstring>
 
 VideoSettingsPanel::VideoSettingsPanel(TVideoGrabber &engine, QWidget *parent)
     : CollapsiblePanel("SpeedButton17", QStringLiteral("Video Settings "), "Label12", parent),
@@ -22,9 +27,16 @@ VideoSettingsPanel::VideoSettingsPanel(TVideoGrabber &engine, QWidget *parent)
     grid->addWidget(new QLabel(QStringLiteral("Output Format:"), page), row, 0);
     m_format = new QComboBox(page);
     m_format->setObjectName(QStringLiteral("ComboBox3"));
-    m_format->addItems({QStringLiteral("AVI File"), QStringLiteral("WMV File")});
+    m_format->addItems(outputFormatNames());
     m_format->setCurrentIndex(0);
     grid->addWidget(m_format, row++, 1, 1, 3);
+    // Which compressors suit the chosen format, for the formats that do not carry them all.
+    m_containerHint = new QLabel(page);
+    m_containerHint->setObjectName(QStringLiteral("ContainerHint"));
+    m_containerHint->setWordWrap(true);
+    m_containerHint->setEnabled(false);
+    m_containerHint->hide();
+    grid->addWidget(m_containerHint, row++, 1, 1, 3);
 
     grid->addWidget(new QLabel(QStringLiteral("Frame per second (FPS):"), page), row, 0);
     m_fps = new QSlider(Qt::Horizontal, page);
@@ -67,10 +79,11 @@ VideoSettingsPanel::VideoSettingsPanel(TVideoGrabber &engine, QWidget *parent)
     auto [audioSettings, audioHint] =
         compressorRow("Audio Compressor:", "cboAudioCompressors", "SpeedButton21",
                       "Recommend (LAME Audio Encoder)", m_audio);
-    (void)audioHint;
+    m_audioHint = audioHint;
     grid->setRowStretch(row, 1);
     grid->setColumnStretch(1, 1);
 
+    connect(m_format, &QComboBox::activated, this, [this] { containerChanged(true); });
     connect(m_fps, &QSlider::valueChanged, this, &VideoSettingsPanel::trackBarChanged);
     connect(m_fpsEdit, &QLineEdit::textChanged, this, &VideoSettingsPanel::editChanged);
     // Only the user's choices raise the change handlers; selections made from code do not.
@@ -91,6 +104,65 @@ void VideoSettingsPanel::fillCompressorLists() {
     };
     fill(m_video, m_engine.GetVideoCompressors(), m_engine.GetVideoCompressor());
     fill(m_audio, m_engine.GetAudioCompressors(), m_engine.GetAudioCompressor());
+    containerChanged(false);
+}
+
+void VideoSettingsPanel::containerChanged(bool userChoice) {
+    const char *container = containerForFileName(outputExtension());
+    const bool modern =
+        std::strcmp(container, "mp4") == 0 || std::strcmp(container, "matroska") == 0;
+    // The engine's lists (CompressorTable) in the combo boxes' order.
+    const auto videoList = availableVideoCompressors();
+    const auto audioList = availableAudioCompressors();
+    const auto apply = [&](QComboBox *combo, const std::vector<CompressorEntry> &list,
+                           void (TVideoGrabber::*set)(int)) {
+        // Entries the format cannot carry stay in the list (the stored indexes point into it)
+        // but cannot be chosen.
+        if (auto *model = qobject_cast<QStandardItemModel *>(combo->model()))
+            for (int i = 0; i < combo->count() && i < int(list.size()); ++i)
+                if (QStandardItem *item = model->item(i))
+                    item->setEnabled(containerCarries(container, list[size_t(i)].encoder));
+        if (!userChoice || combo->count() != int(list.size()))
+            return;
+        // The user's choice stays when the format carries it, else the format's recommended.
+        const int chosen = compressorForContainer(list, combo->currentIndex(), container);
+        if (chosen != combo->currentIndex()) {
+            combo->setCurrentIndex(chosen);
+            (m_engine.*set)(chosen);
+        }
+    };
+    apply(m_video, videoList, &TVideoGrabber::SetVideoCompressor);
+    apply(m_audio, audioList, &TVideoGrabber::SetAudioCompressor);
+
+    const auto recommended = [&](const std::vector<CompressorEntry> &list) {
+        const int i = recommendedIndexFor(list, container);
+        return i >= 0 ? QString::fromLatin1(list[size_t(i)].displayName) : QString();
+    };
+    if (!modern) {
+        m_videoHint->setText(QStringLiteral("Recommend (Microsoft MPEG-4 Codec V2)"));
+        m_audioHint->setText(QStringLiteral("Recommend (LAME Audio Encoder)"));
+        m_containerHint->hide();
+        return;
+    }
+    const QString video = recommended(videoList);
+    QString audio = recommended(audioList);
+    if (std::strcmp(container, "matroska") == 0 &&
+        carriedNames(audioList, container).contains(QStringLiteral("Opus")) &&
+        audio != QLatin1String("Opus"))
+        audio += QStringLiteral(" or Opus");
+    m_videoHint->setText(QStringLiteral("Recommend (%1)").arg(video));
+    m_audioHint->setText(QStringLiteral("Recommend (%1)").arg(audio));
+    // The recommendation first, then the rest the format carries (the lists grey the others).
+    QStringList others = carriedNames(videoList, container) + carriedNames(audioList, container);
+    others.removeAll(video);
+    for (const QString &a : audio.split(QStringLiteral(" or ")))
+        others.removeAll(a);
+    QString text = QStringLiteral("Recommended for %1: %2 with %3.")
+                       .arg(m_format->currentText(), video, audio);
+    if (!others.isEmpty())
+        text += QStringLiteral(" It also carries %1.").arg(others.join(QStringLiteral(", ")));
+    m_containerHint->setText(text);
+    m_containerHint->show();
 }
 
 void VideoSettingsPanel::selectCompressors(int video, const QString &videoName, int audio,
@@ -139,7 +211,7 @@ int VideoSettingsPanel::outputFormat() const {
     return m_format->currentIndex();
 }
 QString VideoSettingsPanel::outputExtension() const {
-    return outputFormat() == 0 ? QStringLiteral(".avi") : QStringLiteral(".wmv");
+    return outputExtensionFor(outputFormat());
 }
 int VideoSettingsPanel::frameRate() const {
     return m_fps->value();

@@ -33,8 +33,8 @@ public:
     // Sets the frame rate held to MinFps..MaxFps and hands it to the engine.
     void setFrameRate(int fps);
 
-    int outputFormat() const;         // 0 "AVI File", 1 "WMV File"
-    QString outputExtension() const;  // ".avi" / ".wmv"
+    int outputFormat() const;         // 0 "AVI File", 1 "WMV File", 2 "MP4 File", 3 "MKV File"
+    QString outputExtension() const;  // ".avi" / ".wmv" / ".mp4" / ".mkv"
     int frameRate() const;            // the track bar's position
     int videoCompressorIndex() const; // -1 when none
     int audioCompressorIndex() const;
@@ -55,6 +55,10 @@ private:
     void trackBarChanged(int position);
     void editChanged();
     void showCompressorSettings(bool video);
+    // The output format changed (or the lists were filled): entries the format cannot carry
+    // are greyed, the hints name what suits it, and on the user's change a compressor the
+    // format cannot carry is replaced by the one recommended for it.
+    void containerChanged(bool userChoice);
 
     TVideoGrabber &m_engine;
     QComboBox *m_format = nullptr;
@@ -64,5 +68,7 @@ private:
     QComboBox *m_video = nullptr;
     QComboBox *m_audio = nullptr;
     QLabel *m_videoHint = nullptr;
+    QLabel *m_audioHint = nullptr;
+    QLabel *m_containerHint = nullptr;
     QString m_compressorSettingsFile;
 };

@@ -52,6 +52,7 @@ struct FileCase {
     bool sound;             // SetAudioRecording
     bool unloadMidway;      // the source vanishes 2 s in
     double codecSlack;      // seconds the codec's block framing may add or take at the end
+    const char *videoCompressor = nullptr; // as the engine lists it; null: the recommended
 };
 
 const FileCase kFileCases[] = {
@@ -62,6 +63,9 @@ const FileCase kFileCases[] = {
     {"WMA 2 in WMV", "c.wmv", "Windows Media Audio 2", "wmav2", true, false, 0.15},
     {"sound off", "d.avi", "LAME Audio Encoder", nullptr, false, false, 0.0},
     {"source unloaded midway", "e.avi", "LAME Audio Encoder", "mp3", true, true, 0.03},
+    {"AAC in MP4", "f.mp4", "AAC", "aac", true, false, 0.03, "H.264 (x264)"},
+    {"Opus in MKV", "g.mkv", "Opus", "opus", true, false, 0.03, "H.264 (x264)"},
+    {"MKV, source unloaded midway", "h.mkv", "AAC", "aac", true, true, 0.03, "H.264 (x264)"},
 };
 
 } // namespace
@@ -88,6 +92,12 @@ TEST(AudioRecording, FilesCarrySoundExactlyWhenAskedAndAsLongAsThePicture) {
         // The project's FFmpeg carries all three; a missing one is a broken install.
         ASSERT_GE(compressor, 0) << c.compressor << " is not in this FFmpeg build";
         g.SetAudioCompressor(compressor);
+        if (c.videoCompressor) {
+            const int video =
+                lineIndex(g.GetVideoCompressors(), QString::fromLatin1(c.videoCompressor));
+            ASSERT_GE(video, 0) << c.videoCompressor << " is not in this FFmpeg build";
+            g.SetVideoCompressor(video);
+        }
         int lostSignals = 0;
         QObject::connect(&g, &TVideoGrabber::OnAudioDeviceLost, [&] { ++lostSignals; });
 

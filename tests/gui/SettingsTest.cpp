@@ -265,6 +265,69 @@ TEST_F(SettingsTest, WmvAtFifteenFramesWithAnotherCompressorAndTheChoicesComeBac
     EXPECT_FALSE(form->audioPanel().recordingAudio());
 }
 
+// Choosing MP4 or MKV keeps a compressor the format carries and replaces one it cannot carry
+// with H.264 and AAC; the hint names what suits the format; Record writes that kind of file,
+// with the moov in front for MP4; the compressor stored is what was recorded with.
+TEST_F(SettingsTest, Mp4AndMkvPickWhatTheyCarryAndRecordThatKindOfFile) {
+    writeConfig("[Other]\nNotCloseAsk=1\nFPS=20\n[audio]\ncapture=1\n");
+    start();
+    auto *format = video<QComboBox>("ComboBox3");
+    auto *videoList = video<QComboBox>("cboVideoCompressors");
+    auto *audioList = video<QComboBox>("cboAudioCompressors");
+    auto *hint = video<QLabel>("ContainerHint");
+    EXPECT_EQ(videoList->currentText(), "Microsoft MPEG-4 Video Codec V2");
+    EXPECT_TRUE(hint->isHidden()) << "AVI carries every compressor";
+    const struct {
+        const char *format, *ext, *container;
+    } cases[] = {{"MP4 File", "mp4", "mp4"}, {"MKV File", "mkv", "matroska"}};
+    auto tone = playTone(30);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.format);
+        const int index = format->findText(c.format);
+        ASSERT_GE(index, 2) << "after the AVI and WMV entries";
+        format->setCurrentIndex(index);
+        emit format->activated(index); // the user's choice
+        EXPECT_EQ(videoList->currentText(), "H.264 (x264)") << "replaced: not carried";
+        if (audioList->currentText() == "LAME Audio Encoder") { // carried, so it stayed
+            const int aac = audioList->findText("AAC");
+            audioList->setCurrentIndex(aac);
+            emit audioList->activated(aac);
+        }
+        EXPECT_EQ(audioList->currentText(), "AAC");
+        EXPECT_FALSE(hint->isHidden());
+        EXPECT_TRUE(hint->text().contains("H.264 (x264)")) << hint->text().toStdString();
+        EXPECT_FALSE(hint->text().contains("Windows Media Video 8")) << hint->text().toStdString();
+        const QString file = record(3);
+        EXPECT_TRUE(file.endsWith(QString(".") + c.ext)) << file.toStdString();
+        EXPECT_TRUE(run("ffprobe", {"-v", "error", "-show_entries", "format=format_name", "-of",
+                                    "default=nw=1:nk=1", file})
+                        .contains(c.container));
+        EXPECT_TRUE(stream(file, "v:0").startsWith("h264")) << stream(file, "v:0").toStdString();
+        EXPECT_TRUE(stream(file, "a:0").startsWith("aac")) << stream(file, "a:0").toStdString();
+        EXPECT_GT(meanVolume(file), -40) << "the tone is in the file";
+    }
+    tone->kill();
+    tone->waitForFinished();
+    // A choice the format carries stays: Motion JPEG with MP3 in MP4.
+    const int mjpeg = videoList->findText("Motion JPEG");
+    const int lame = audioList->findText("LAME Audio Encoder");
+    videoList->setCurrentIndex(mjpeg);
+    emit videoList->activated(mjpeg);
+    audioList->setCurrentIndex(lame);
+    emit audioList->activated(lame);
+    format->setCurrentIndex(2);
+    emit format->activated(2);
+    EXPECT_EQ(videoList->currentText(), "Motion JPEG");
+    EXPECT_EQ(audioList->currentText(), "LAME Audio Encoder");
+    format->setCurrentIndex(0);
+    emit format->activated(0);
+    EXPECT_TRUE(hint->isHidden());
+
+    endProgram();
+    EXPECT_EQ(ini("compression", "videoName"), "Motion JPEG");
+    EXPECT_EQ(ini("compression", "audioName"), "LAME Audio Encoder");
+}
+
 TEST_F(SettingsTest, RecordAudioBoxGivesTheNextRecordingSoundAndUntickingSilencesIt) {
     writeConfig("[Other]\nNotCloseAsk=1\nFPS=20\n");
     start();

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
 #include <libavutil/log.h>
 #include <libswscale/swscale.h>
 }
@@ -95,8 +96,66 @@ TEST(EngineRules, CompressorListsAndContainers) {
     EXPECT_STREQ(audio[size_t(recommendedIndex(audio))].displayName, "LAME Audio Encoder");
     const QStringList lines = compressorNames(video).split(QLatin1Char('\n'));
     EXPECT_EQ(lines.size(), int(video.size()));
-    EXPECT_STREQ(containerForFileName(QStringLiteral("/x/Videoclip1.avi")), "avi");
-    EXPECT_STREQ(containerForFileName(QStringLiteral("/x/Videoclip1.WMV")), "asf");
+    const struct {
+        const char *file, *container;
+    } names[] = {{"/x/Videoclip1.avi", "avi"},
+                 {"/x/Videoclip1.WMV", "asf"},
+                 {"/x/Videoclip1.mp4", "mp4"},
+                 {"/x/Videoclip1.MKV", "matroska"},
+                 {"/x/Videoclip1.mp4.x", "avi"}};
+    for (const auto &n : names)
+        EXPECT_STREQ(containerForFileName(QString::fromLatin1(n.file)), n.container) << n.file;
+}
+
+// What each container carries, what is recommended for it, and what a change of the output
+// format does to the user's choice.
+TEST(EngineRules, ModernContainersCarryWhatPlayersOpenAndRecommendH264WithAac) {
+    const struct {
+        const char *container, *encoder;
+        bool carried;
+    } carries[] = {
+        {"mp4", "libx264", true},      {"mp4", "aac", true},          {"mp4", "wmv2", false},
+        {"mp4", "msmpeg4v2", false},   {"mp4", "pcm_s16le", false},   {"mp4", "libopus", false},
+        {"matroska", "libx264", true}, {"matroska", "libopus", true}, {"matroska", "wmav2", false},
+        {"avi", "libopus", false},     {"avi", "msmpeg4v2", true},    {"asf", "wmv2", true},
+    };
+    for (const auto &c : carries) {
+        if (!avcodec_find_encoder_by_name(c.encoder))
+            continue; // not in this FFmpeg build
+        EXPECT_EQ(containerCarries(c.container, c.encoder), c.carried)
+            << c.encoder << " in " << c.container;
+    }
+
+    const auto video = availableVideoCompressors();
+    const auto audio = availableAudioCompressors();
+    const auto indexOf = [](const std::vector<CompressorEntry> &list, const char *encoder) {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (std::string(list[i].encoder) == encoder)
+                return int(i);
+        return -1;
+    };
+    const int x264 = indexOf(video, "libx264"), aac = indexOf(audio, "aac");
+    const int msmpeg = indexOf(video, "msmpeg4v2"), mjpeg = indexOf(video, "mjpeg");
+    const int lame = indexOf(audio, "libmp3lame"), pcm = indexOf(audio, "pcm_s16le");
+    ASSERT_GE(x264, 0);
+    ASSERT_GE(aac, 0);
+    for (const char *container : {"mp4", "matroska"}) {
+        EXPECT_EQ(recommendedIndexFor(video, container), x264) << container;
+        EXPECT_EQ(recommendedIndexFor(audio, container), aac) << container;
+        // a choice the container carries stays; one it cannot carry becomes the recommended
+        EXPECT_EQ(compressorForContainer(video, mjpeg, container), mjpeg) << container;
+        EXPECT_EQ(compressorForContainer(video, msmpeg, container), x264) << container;
+        EXPECT_EQ(compressorForContainer(audio, lame, container), lame) << container;
+    }
+    EXPECT_EQ(compressorForContainer(audio, pcm, "mp4"), aac);
+    EXPECT_EQ(compressorForContainer(audio, pcm, "matroska"), pcm) << "MKV carries PCM";
+    // back to AVI: H.264 is carried there too, so the choice stays
+    EXPECT_EQ(compressorForContainer(video, x264, "avi"), x264);
+    EXPECT_EQ(recommendedIndexFor(video, "avi"), recommendedIndex(video));
+    const QStringList mkvAudio = carriedNames(audio, "matroska");
+    EXPECT_TRUE(mkvAudio.contains("AAC"));
+    EXPECT_EQ(mkvAudio.contains("Opus"), indexOf(audio, "libopus") >= 0);
+    EXPECT_FALSE(carriedNames(audio, "mp4").contains("Opus"));
 }
 
 TEST(EngineRules, BoundedRingNeverGrows) {

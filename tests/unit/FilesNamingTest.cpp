@@ -61,6 +61,8 @@ TEST(FilesMostRecentFile, VideosLiveInTheSaveFolderEverythingElseInTheImageFolde
         {"Videoclip3.avi", "/s/Videoclip3.avi"},
         {"CLIP.AVI", "/s/CLIP.AVI"},
         {"a.Wmv", "/s/a.Wmv"},
+        {"Videoclip4.mp4", "/s/Videoclip4.mp4"},
+        {"b.MKV", "/s/b.MKV"},
         {"Snapshot2.jpg", "/s/Image/Snapshot2.jpg"},
         {"xavi", "/s/xavi"},
         {"av", "/s/Image/av"},

@@ -1,4 +1,5 @@
 #include "RecordingRules.h"
+#include "OutputFormats.h"
 #include "RecordingStatus.h"
 
 #include <QRegion>
@@ -133,4 +134,13 @@ TEST(RecordingStatus, PauseFreezesTheClockAndResumeGoesOnFromIt) {
     EXPECT_EQ(s.trayIcon(), TrayPausedB);
     s.tick(42'000);
     EXPECT_EQ(s.clockText(), "00:00:11");
+}
+
+TEST(RecordingRules, EachOutputFormatGivesItsExtensionAndAnUnknownOneAvi) {
+    EXPECT_EQ(outputFormatNames(), QStringList({"AVI File", "WMV File", "MP4 File", "MKV File"}));
+    const char *extensions[] = {".avi", ".wmv", ".mp4", ".mkv"};
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(outputExtensionFor(i), extensions[i]) << i;
+    EXPECT_EQ(outputExtensionFor(-1), ".avi");
+    EXPECT_EQ(outputExtensionFor(4), ".avi");
 }

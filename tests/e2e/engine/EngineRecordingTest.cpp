@@ -298,13 +298,13 @@ TEST_F(EngineRecording, WithoutSharedMemoryTheGrabFallsBackToGetImage) {
     EXPECT_TRUE(black);
 }
 
-// Every compressor in both containers: refused at start, or a file that decodes cleanly.
-TEST_F(EngineRecording, EveryCompressorInBothContainersDecodesOrIsRefused) {
+// Every compressor in every container: refused at start, or a file that decodes cleanly.
+TEST_F(EngineRecording, EveryCompressorInEveryContainerDecodesOrIsRefused) {
     const char *video[] = {"msmpeg4v2", "mpeg4", "mjpeg", "libx264",
                            "wmv1",      "wmv2",  "ffv1",  "rawvideo"};
-    const char *audio[] = {"libmp3lame", "pcm_s16le", "wmav2", "ac3", "aac"};
+    const char *audio[] = {"libmp3lame", "pcm_s16le", "wmav2", "ac3", "aac", "libopus"};
     int started = 0;
-    for (const char *ext : {"avi", "wmv"}) {
+    for (const char *ext : {"avi", "wmv", "mp4", "mkv"}) {
         for (const char *v : video) {
             const std::string file = path(std::string("v_") + v + "." + ext);
             const int code = record({"--out", file, "--crop", "200,200,320,240", "--fps", "10",
@@ -350,6 +350,39 @@ TEST_F(EngineRecording, EveryCompressorInBothContainersDecodesOrIsRefused) {
     EXPECT_GE(started, 20);
 }
 
+// MP4 and MKV with H.264 and AAC, paused in the middle: a file every player opens from the
+// start (MP4: the moov before the media data, no fragments left), both streams as long as each
+// other, clean decoding, and the BT.601 limited-range tags the conversion writes.
+TEST_F(EngineRecording, Mp4AndMkvOpenFromTheStartWithStreamsOfOneLength) {
+    for (const char *ext : {"mp4", "mkv"}) {
+        const std::string file = path(std::string("h264aac.") + ext);
+        ASSERT_EQ(record({"--out", file, "--crop", "200,200,320,240", "--fps", "30", "--seconds",
+                          "3", "--tone", "--codec", "libx264", "--audio-codec", "aac", "--pause-at",
+                          "1", "--pause-for", "1"}),
+                  0)
+            << ext << "\n"
+            << m_log;
+        if (std::string(ext) == "mp4") {
+            const std::vector<std::string> boxes = topLevelBoxes(file);
+            const auto at = [&](const char *type) {
+                return std::find(boxes.begin(), boxes.end(), type) - boxes.begin();
+            };
+            ASSERT_LT(at("moov"), at("mdat")) << "moov first";
+            EXPECT_LT(at("mdat"), std::ptrdiff_t(boxes.size()));
+            EXPECT_EQ(at("moof"), std::ptrdiff_t(boxes.size())) << "no fragments left";
+        }
+        const Decoded d = decode(file);
+        EXPECT_EQ(d.errors, 0) << ext;
+        EXPECT_EQ(d.videoCodec, "h264") << ext;
+        EXPECT_EQ(d.audioCodec, "aac") << ext;
+        EXPECT_NEAR(d.lastVideoTime, 3.0, 0.2) << ext << ": the paused second is not in the file";
+        EXPECT_NEAR(d.audioEnd, d.lastVideoTime, 0.05) << ext << ": streams of one length";
+        EXPECT_NEAR(d.firstVideoTime, 0.0, 1e-6) << ext;
+        EXPECT_EQ(d.colorSpace, AVCOL_SPC_SMPTE170M) << ext;
+        EXPECT_EQ(d.colorRange, AVCOL_RANGE_MPEG) << ext;
+    }
+}
+
 // A sound at media time 1.000 s plays at 1.000 s of the file's timeline, whatever the sound
 // compressor, container and frame rate: the silence an encoder puts before the first sound
 // (MP3 about 25 ms, AAC 1024 samples) must move neither the sound nor the picture.
@@ -362,7 +395,9 @@ TEST_F(EngineRecording, SoundSitsAtItsMomentOnThePicturesTimeline) {
         {"libmp3lame", "avi", 10}, {"libmp3lame", "avi", 20}, {"libmp3lame", "avi", 30},
         {"libmp3lame", "wmv", 20}, {"pcm_s16le", "avi", 20},  {"aac", "avi", 20},
         {"aac", "wmv", 20},        {"ac3", "avi", 20},        {"wmav2", "wmv", 20},
-        {"wmav2", "avi", 20},
+        {"wmav2", "avi", 20},      {"aac", "mp4", 20},        {"aac", "mp4", 30},
+        {"libmp3lame", "mp4", 20}, {"aac", "mkv", 20},        {"libopus", "mkv", 20},
+        {"ac3", "mkv", 30},
     };
     for (const Case &c : cases) {
         const std::string name =

@@ -18,11 +18,15 @@ std::vector<std::string> markersIn(const std::string &dir) {
 } // namespace
 
 TEST_F(EngineRecording, FullDiskEndsTheRecordingWithTheEventAndAPlayableFile) {
-    for (const char *ext : {"avi", "wmv"}) {
+    const struct {
+        const char *ext, *codec;
+    } cases[] = {{"avi", "ffv1"}, {"wmv", "ffv1"}, {"mp4", "mjpeg"}, {"mkv", "ffv1"}};
+    for (const auto &[ext, codec] : cases) {
         const std::string file = path(std::string("full.") + ext);
-        // 400 kB file-size limit: lossless video with sound reaches it within a few seconds
+        // 400 kB file-size limit: lossless (or all-intra) video with sound reaches it within a
+        // few seconds
         Child c = startRecord({"--out", file, "--crop", "0,0,640,480", "--fps", "20", "--seconds",
-                               "30", "--tone", "--codec", "ffv1"},
+                               "30", "--tone", "--codec", codec},
                               400 * 1024);
         const int code = c.wait(40);
         const std::string log = c.output();
@@ -55,11 +59,18 @@ TEST_F(EngineRecording, TerminationSignalsFinishTheFile) {
 }
 
 TEST_F(EngineRecording, KilledRecordingIsRepairedAtTheNextStart) {
-    for (const char *ext : {"avi", "wmv"}) {
+    const struct {
+        const char *ext, *codec, *audioCodec;
+    } cases[] = {{"avi", "msmpeg4v2", "libmp3lame"},
+                 {"wmv", "msmpeg4v2", "libmp3lame"},
+                 {"mp4", "libx264", "aac"},
+                 {"mkv", "libx264", "aac"}};
+    for (const auto &[ext, codec, audioCodec] : cases) {
         const std::string file = path(std::string("killed.") + ext);
         const std::string recovery = path("recovery");
         Child c = startRecord({"--out", file, "--crop", "0,0,640,480", "--fps", "20", "--seconds",
-                               "60", "--tone", "--recovery", recovery});
+                               "60", "--tone", "--codec", codec, "--audio-codec", audioCodec,
+                               "--recovery", recovery});
         ASSERT_TRUE(c.waitFor("recording", 20)) << c.output();
         const auto started = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::milliseconds(4500));
@@ -79,6 +90,12 @@ TEST_F(EngineRecording, KilledRecordingIsRepairedAtTheNextStart) {
         EXPECT_GE(d.frames / 20.0, recorded - 2.0) << ext << ": at most 2 s lost";
         EXPECT_GE(d.duration, recorded - 2.0) << ext << ": the repaired file knows its length";
         EXPECT_FALSE(d.audioCodec.empty()) << ext;
+        if (std::string(ext) == "mp4") {
+            const std::vector<std::string> boxes = topLevelBoxes(file);
+            EXPECT_LT(std::find(boxes.begin(), boxes.end(), "moov"),
+                      std::find(boxes.begin(), boxes.end(), "mdat"))
+                << "repaired with the moov in front";
+        }
     }
 }
 
@@ -95,4 +112,58 @@ TEST_F(EngineRecording, UnrepairableFileIsLeftUntouched) {
     std::ifstream in(file);
     std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(content, "not a video at all");
+}
+
+// Without room for the remux at Stop, an MP4 stays as it was written (fragmented, playable to
+// its end) and keeps its marker; the next start, with room again, finishes it with the moov in
+// front.
+TEST_F(EngineRecording, Mp4WithoutRoomForItsRemuxStaysPlayableAndIsFinishedAtTheNextStart) {
+    const char *disk = std::getenv("CAPTURO_TEST_SMALL_DISK");
+    ASSERT_TRUE(disk && *disk) << "the test desktop mounted no small disk";
+    const std::string folder = std::string(disk) + "/remux";
+    fs::create_directories(folder);
+    struct Cleanup {
+        std::string folder;
+        ~Cleanup() { fs::remove_all(folder); }
+    } cleanup{folder};
+    const std::vector<std::string> args{"--crop",    "0,0,320,240", "--fps",   "20",
+                                        "--seconds", "2",           "--codec", "mjpeg"};
+    const auto recordTo = [&](const std::string &file) {
+        std::vector<std::string> a{"--out", file, "--recovery", path("recovery")};
+        a.insert(a.end(), args.begin(), args.end());
+        return record(a);
+    };
+    // How big this recording gets, then room for it and half of it again: not for a copy.
+    ASSERT_EQ(recordTo(folder + "/probe.mp4"), 0) << m_log;
+    const auto size = fs::file_size(folder + "/probe.mp4");
+    fs::remove(folder + "/probe.mp4");
+    {
+        std::ofstream filler(folder + "/filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        while (filler.write(block.data(), std::streamsize(block.size())) && filler.flush())
+            ;
+    }
+    fs::resize_file(folder + "/filler", fs::file_size(folder + "/filler") - size * 3 / 2);
+
+    const std::string file = folder + "/tight.mp4";
+    ASSERT_EQ(recordTo(file), 0) << "the recording itself fits\n" << m_log;
+    EXPECT_NE(m_log.find("kept fragmented"), std::string::npos) << m_log;
+    std::vector<std::string> boxes = topLevelBoxes(file);
+    EXPECT_NE(std::find(boxes.begin(), boxes.end(), "moof"), boxes.end()) << "as written";
+    Decoded d = decode(file);
+    EXPECT_EQ(d.errors, 0);
+    EXPECT_NEAR(d.lastVideoTime, 2.0, 0.2) << "plays to its end";
+    ASSERT_EQ(markersIn(path("recovery")).size(), 1u) << "left for the next start";
+
+    fs::remove(folder + "/filler");
+    Child repair = spawn({CAPTURO_RECORD_TOOL, "--repair", path("recovery")}, path("repair.log"));
+    EXPECT_EQ(repair.wait(60), 0);
+    EXPECT_NE(repair.output().find("repaired " + file), std::string::npos) << repair.output();
+    boxes = topLevelBoxes(file);
+    EXPECT_LT(std::find(boxes.begin(), boxes.end(), "moov"),
+              std::find(boxes.begin(), boxes.end(), "mdat"));
+    EXPECT_EQ(std::find(boxes.begin(), boxes.end(), "moof"), boxes.end());
+    d = decode(file);
+    EXPECT_EQ(d.errors, 0);
+    EXPECT_NEAR(d.lastVideoTime, 2.0, 0.2);
 }

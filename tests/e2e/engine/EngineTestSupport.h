@@ -119,7 +119,40 @@ struct Decoded {
     // above a tenth of full scale (a burst's onset), both in seconds of the file's timeline.
     double firstVideoTime = -1;
     double audioOnset = -1;
+    double audioEnd = 0; // where the last decoded sample ends, seconds of the file's timeline
+    // The stream's colour tags as the demuxer and decoder see them.
+    AVColorSpace colorSpace = AVCOL_SPC_UNSPECIFIED;
+    AVColorRange colorRange = AVCOL_RANGE_UNSPECIFIED;
 };
+
+// The types of an MP4/MOV file's top-level boxes in file order ("ftyp", "moov", "mdat", ...).
+inline std::vector<std::string> topLevelBoxes(const std::string &path) {
+    std::vector<std::string> out;
+    FILE *f = std::fopen(path.c_str(), "rb");
+    if (!f)
+        return out;
+    for (;;) {
+        unsigned char h[16];
+        if (std::fread(h, 1, 8, f) != 8)
+            break;
+        uint64_t size =
+            (uint64_t(h[0]) << 24) | (uint64_t(h[1]) << 16) | (uint64_t(h[2]) << 8) | h[3];
+        out.emplace_back(reinterpret_cast<char *>(h + 4), 4);
+        uint64_t header = 8;
+        if (size == 1) {
+            if (std::fread(h + 8, 1, 8, f) != 8)
+                break;
+            size = 0;
+            for (int i = 8; i < 16; ++i)
+                size = (size << 8) | h[i];
+            header = 16;
+        }
+        if (size == 0 || size < header || fseeko(f, off_t(size - header), SEEK_CUR) != 0)
+            break;
+    }
+    std::fclose(f);
+    return out;
+}
 
 // Decodes every packet; `onFrame(index, bgr0, stride)` sees each video frame as packed BGR0.
 inline Decoded decode(const std::string &path,
@@ -148,6 +181,8 @@ inline Decoded decode(const std::string &path,
             continue;
         }
         if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+            d.colorSpace = par->color_space;
+            d.colorRange = par->color_range;
             d.videoCodec = codec->name;
             d.width = par->width;
             d.height = par->height;
@@ -224,6 +259,8 @@ inline Decoded decode(const std::string &path,
                 if (d.audioSamples == 0)
                     audioStart = frameTime;
                 d.audioSamples += frame->nb_samples;
+                d.audioEnd =
+                    frameTime + double(frame->nb_samples) / std::max(1, frame->sample_rate);
                 // first channel as float, whatever the decoder's format
                 for (int i = 0; i < frame->nb_samples; ++i) {
                     float v = 0;

@@ -125,7 +125,8 @@ TEST_F(IdleRecording, ChangesAtKnownMomentsShowInTheirFrameWithCountDurationAndK
     ChangeWindow window;
     for (const Case &c :
          {Case{"still.avi", nullptr, false}, Case{"still.wmv", "wmv2", false},
-          Case{"still264.avi", "libx264", false}, Case{"nodamage.avi", nullptr, true}}) {
+          Case{"still264.avi", "libx264", false}, Case{"still.mp4", "libx264", false},
+          Case{"still.mkv", "libx264", false}, Case{"nodamage.avi", nullptr, true}}) {
         SCOPED_TRACE(c.file);
         window.fill(kColours[0]);
         if (c.hideDamage)
