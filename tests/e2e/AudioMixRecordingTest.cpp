@@ -133,9 +133,10 @@ TEST(AudioMixRecording, TrackHoldsBothPitchesAndGoesOnWhenOneSourceVanishes) {
         EXPECT_EQ(lowLate > -30, c.unloadAfter2s != 1);
         EXPECT_EQ(highLate > -30, secondHeard && c.unloadAfter2s != 2);
         // Continuous: the source that stayed is there in every half second to the end.
-        if (c.unloadAfter2s)
+        if (c.unloadAfter2s) {
             for (double t = 2.5; t + 0.5 < end; t += 0.5)
                 EXPECT_GT(pitchDb(p, c.unloadAfter2s == 1 ? 880 : 440, t, t + 0.5), -15)
                     << "at " << t << " s";
+        }
     }
 }
