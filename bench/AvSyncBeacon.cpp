@@ -28,9 +28,11 @@ QString pactl(const QStringList &args, bool *ok = nullptr) {
 }
 } // namespace
 
-AvSyncBeacon::AvSyncBeacon(int x, int y, int w, int h) : m_x(x), m_y(y), m_w(w), m_h(h) {
+AvSyncBeacon::AvSyncBeacon(int x, int y, int w, int h, int tag, double hz, double shift)
+    : m_x(x), m_y(y), m_w(w), m_h(h), m_tag(tag), m_hz(hz), m_shift(shift) {
     const qint64 pid = QCoreApplication::applicationPid();
-    m_sink = QStringLiteral("capturo_bench_%1").arg(pid);
+    m_sink = m_tag ? QStringLiteral("capturo_bench%1_%2").arg(m_tag).arg(pid)
+                   : QStringLiteral("capturo_bench_%1").arg(pid);
 }
 
 AvSyncBeacon::~AvSyncBeacon() {
@@ -45,7 +47,7 @@ AvSyncBeacon::~AvSyncBeacon() {
 }
 
 QString AvSyncBeacon::monitorLabel() const {
-    return QStringLiteral("Monitor of CapturoBench%1").arg(QCoreApplication::applicationPid());
+    return QStringLiteral("Monitor of ") + description();
 }
 
 QString AvSyncBeacon::monitorSource() const {
@@ -57,8 +59,7 @@ bool AvSyncBeacon::start() {
     m_module = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
                       QStringLiteral("sink_name=") + m_sink, QStringLiteral("rate=48000"),
                       QStringLiteral("channels=2"),
-                      QStringLiteral("sink_properties=device.description=CapturoBench%1")
-                          .arg(QCoreApplication::applicationPid())},
+                      QStringLiteral("sink_properties=device.description=") + description()},
                      &ok);
     if (!ok) {
         m_module.clear();
@@ -70,7 +71,7 @@ bool AvSyncBeacon::start() {
         m_error = QStringLiteral("could not open the flash window");
         return false;
     }
-    m_player = std::make_unique<audiotest::BurstPlayer>(m_sink, kBufferMs);
+    m_player = std::make_unique<audiotest::BurstPlayer>(m_sink, kBufferMs, m_hz, m_shift);
     if (!m_player->playing()) {
         m_error = QStringLiteral("could not play into the null sink");
         return false;
@@ -81,7 +82,7 @@ bool AvSyncBeacon::start() {
     });
     // A null sink nobody played to renders up to 2 s ahead; the first bursts wait that out.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (m_player->seconds() < 2.6) {
+    while (m_player->seconds() < 2.6 + m_shift) {
         if (std::chrono::steady_clock::now() > end) {
             m_error = QStringLiteral("the bursts' stream does not play");
             return false;
@@ -94,20 +95,26 @@ bool AvSyncBeacon::start() {
 // One step of the beacon: white when a burst begins to play, black 200 ms later.
 void AvSyncBeacon::run() {
     const double s = m_player->seconds();
-    if (s >= audiotest::BurstPlayer::burstStart(m_next)) {
+    if (s >= m_player->startOf(m_next)) {
         m_window->set(true);
-        const double late = m_player->seconds() - audiotest::BurstPlayer::burstStart(m_next);
+        const double late = m_player->seconds() - m_player->startOf(m_next);
         {
             std::lock_guard lk(m_mx);
             m_flashes.push_back({steadyUs(), late});
         }
         m_white = true;
         ++m_next;
-    } else if (m_white && s >= audiotest::BurstPlayer::burstStart(m_next - 1) + 0.2) {
+    } else if (m_white && s >= m_player->startOf(m_next - 1) + 0.2) {
         m_window->set(false);
         m_white = false;
     }
     std::this_thread::sleep_for(std::chrono::microseconds(500));
+}
+
+QString AvSyncBeacon::description() const {
+    const qint64 pid = QCoreApplication::applicationPid();
+    return m_tag ? QStringLiteral("CapturoBench%1x%2").arg(m_tag).arg(pid)
+                 : QStringLiteral("CapturoBench%1").arg(pid);
 }
 
 int AvSyncBeacon::underflows() const {

@@ -22,8 +22,9 @@ class FlashWindow;
 
 class AvSyncBeacon {
 public:
-    // Flashes a `w` x `h` square at (x, y) of the desktop.
-    AvSyncBeacon(int x, int y, int w, int h);
+    // Flashes a `w` x `h` square at (x, y) of the desktop. A second beacon (`tag` 1) plays its
+    // bursts at `hz` and `shift` seconds after the first one's, into a sink of its own.
+    AvSyncBeacon(int x, int y, int w, int h, int tag = 0, double hz = 1000, double shift = 0);
     ~AvSyncBeacon();
     AvSyncBeacon(const AvSyncBeacon &) = delete;
     AvSyncBeacon &operator=(const AvSyncBeacon &) = delete;
@@ -57,8 +58,11 @@ private:
         double late;      // how long after its burst began to play
     };
     void run();
+    QString description() const;
 
     int m_x, m_y, m_w, m_h;
+    const int m_tag;
+    const double m_hz, m_shift;
     QString m_error, m_sink, m_module;
     std::unique_ptr<audiotest::BurstPlayer> m_player;
     std::unique_ptr<audiotest::FlashWindow> m_window;
