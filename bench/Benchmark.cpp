@@ -236,8 +236,8 @@ int main(int argc, char **argv) {
     std::unique_ptr<AvSyncBeacon> second;
     if (secondSource) {
         const int w = std::clamp(W / 8, 16, 160);
-        second =
-            std::make_unique<AvSyncBeacon>(w + 16, 0, w, std::clamp(H / 8, 16, 120), 1, 1500, 0.5);
+        second = std::make_unique<AvSyncBeacon>(w + 16, 0, w, std::clamp(H / 8, 16, 120), 1, 1500,
+                                                beacon.get(), 0.5);
         if (!second->start()) {
             std::fprintf(stderr, "second sound beacon: %s\n", qPrintable(second->error()));
             kill(window, SIGTERM);
