@@ -92,6 +92,10 @@ void fill(QComboBox *combo, const QString &lines, int current) {
     if (combo->count() > 0)
         combo->setCurrentIndex(current >= 0 && current < combo->count() ? current : -1);
 }
+// The sound server names the monitor of an output "Monitor of <output>".
+bool isOutputMonitor(const QString &label) {
+    return label.startsWith(QLatin1String("Monitor of "));
+}
 QStringList items(const QComboBox *combo) {
     QStringList list;
     for (int i = 0; i < combo->count(); ++i)
@@ -160,14 +164,21 @@ void AudioSettingsPanel::setSecondSource(bool on) {
 }
 
 void AudioSettingsPanel::secondClicked() {
-    // Ticked with no device chosen: the first entry that is not the first device, so that
+    // Ticked with no second device, or with the first one again: another entry, a monitor of an
+    // output first (the usual pair is the microphone and what the speakers play), so that
     // ticking the box alone records something more.
-    if (m_second->isChecked() && m_secondDevices->currentIndex() < 0) {
-        for (int i = 0; i < m_secondDevices->count(); ++i)
-            if (i != m_devices->currentIndex()) {
-                selectSecondDevice(i);
-                break;
-            }
+    const int first = m_devices->currentIndex();
+    const int chosen = m_secondDevices->currentIndex();
+    if (m_second->isChecked() && (chosen < 0 || chosen == first)) {
+        int pick = -1;
+        for (int i = 0; i < m_secondDevices->count() && pick < 0; ++i)
+            if (i != first && isOutputMonitor(m_secondDevices->itemText(i)))
+                pick = i;
+        for (int i = 0; i < m_secondDevices->count() && pick < 0; ++i)
+            if (i != first)
+                pick = i;
+        if (pick >= 0)
+            selectSecondDevice(pick);
     }
     m_engine.SetSecondAudioRecording(m_second->isChecked());
     updateEnabled();

@@ -443,6 +443,8 @@ TEST_F(SettingsTest, SecondSourceRoundTripsThroughConfigIniAndTheNextRecordingMi
     // The user adds the speakers' monitor at half level.
     box->click();
     EXPECT_TRUE(devices->isEnabled());
+    EXPECT_TRUE(form->audioPanel().secondDeviceName().startsWith("Monitor of "))
+        << "ticking the box alone picks an output's monitor, not the microphone again";
     const int monitor = form->audioPanel().deviceItems().indexOf("Monitor of RecSink");
     devices->setCurrentIndex(monitor);
     emit devices->activated(monitor);
