@@ -5,6 +5,8 @@
 #include <QProcess>
 
 #include <chrono>
+#include <cmath>
+#include <complex>
 #include <thread>
 
 namespace {
@@ -18,6 +20,44 @@ int64_t steadyUs() {
         .count();
 }
 
+// Where bursts of `hz` begin in the decoded sound, seconds: the tone's amplitude over a sliding
+// 5 ms window (demodulated and summed, so other pitches, like another beacon's, stay out) rises
+// linearly through a burst's first window; its crossing of half the burst's amplitude (16000
+// of full scale) is half a window after the onset. A burst counts after 0.3 s without the tone.
+std::vector<double> toneOnsets(const audiotest::Probe &p, double hz) {
+    std::vector<double> onsets;
+    if (p.sampleRate <= 0)
+        return onsets;
+    const int n = std::max(8, p.sampleRate / 200);
+    const double w = 2 * M_PI * hz / p.sampleRate;
+    constexpr double kHalf = 0.5 * 16000 / 32768.0, kQuiet = 0.05;
+    std::vector<std::complex<double>> ring(static_cast<size_t>(n));
+    std::complex<double> sum;
+    int64_t quiet = 0, quietBefore = 0; // samples without the tone, now and before it rose
+    bool on = false;
+    for (size_t i = 0; i < p.mono.size(); ++i) {
+        const std::complex<double> y = double(p.mono[i]) * std::polar(1.0, -w * double(i));
+        sum += y - ring[i % size_t(n)];
+        ring[i % size_t(n)] = y;
+        const double amplitude = 2 * std::abs(sum) / n;
+        if (amplitude < kQuiet) {
+            on = false;
+            ++quiet;
+            continue;
+        }
+        if (quiet > 0)
+            quietBefore = quiet;
+        quiet = 0;
+        if (!on && amplitude > kHalf) {
+            if (quietBefore >= int64_t(0.3 * p.sampleRate))
+                onsets.push_back((double(i) - n / 2.0) / p.sampleRate);
+            on = true;
+            quietBefore = 0;
+        }
+    }
+    return onsets;
+}
+
 QString pactl(const QStringList &args, bool *ok = nullptr) {
     QProcess p;
     p.start(QStringLiteral("pactl"), args);
@@ -28,9 +68,12 @@ QString pactl(const QStringList &args, bool *ok = nullptr) {
 }
 } // namespace
 
-AvSyncBeacon::AvSyncBeacon(int x, int y, int w, int h) : m_x(x), m_y(y), m_w(w), m_h(h) {
+AvSyncBeacon::AvSyncBeacon(int x, int y, int w, int h, int tag, double hz, AvSyncBeacon *lead,
+                           double after)
+    : m_x(x), m_y(y), m_w(w), m_h(h), m_tag(tag), m_hz(hz), m_lead(lead), m_after(after) {
     const qint64 pid = QCoreApplication::applicationPid();
-    m_sink = QStringLiteral("capturo_bench_%1").arg(pid);
+    m_sink = m_tag ? QStringLiteral("capturo_bench%1_%2").arg(m_tag).arg(pid)
+                   : QStringLiteral("capturo_bench_%1").arg(pid);
 }
 
 AvSyncBeacon::~AvSyncBeacon() {
@@ -45,7 +88,7 @@ AvSyncBeacon::~AvSyncBeacon() {
 }
 
 QString AvSyncBeacon::monitorLabel() const {
-    return QStringLiteral("Monitor of CapturoBench%1").arg(QCoreApplication::applicationPid());
+    return QStringLiteral("Monitor of ") + description();
 }
 
 QString AvSyncBeacon::monitorSource() const {
@@ -57,8 +100,7 @@ bool AvSyncBeacon::start() {
     m_module = pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
                       QStringLiteral("sink_name=") + m_sink, QStringLiteral("rate=48000"),
                       QStringLiteral("channels=2"),
-                      QStringLiteral("sink_properties=device.description=CapturoBench%1")
-                          .arg(QCoreApplication::applicationPid())},
+                      QStringLiteral("sink_properties=device.description=") + description()},
                      &ok);
     if (!ok) {
         m_module.clear();
@@ -70,44 +112,65 @@ bool AvSyncBeacon::start() {
         m_error = QStringLiteral("could not open the flash window");
         return false;
     }
-    m_player = std::make_unique<audiotest::BurstPlayer>(m_sink, kBufferMs);
+    // Behind a lead: no bursts until they are placed against the lead's below.
+    m_player =
+        std::make_unique<audiotest::BurstPlayer>(m_sink, kBufferMs, m_hz, m_lead ? 1e6 : 0.0);
     if (!m_player->playing()) {
         m_error = QStringLiteral("could not play into the null sink");
         return false;
+    }
+    // A null sink nobody played to renders up to 2 s ahead; the first bursts wait that out.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto playing = [&](double upTo) {
+        while (m_player->seconds() < upTo) {
+            if (std::chrono::steady_clock::now() > end) {
+                m_error = QStringLiteral("the bursts' stream does not play");
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    };
+    if (m_lead) {
+        if (!playing(2.6))
+            return false;
+        // The lead's burst k plays at its stream time 0.5 + k, which is ours plus `ours - its`
+        // now; ours follow `m_after` later, from a whole second ahead of what is written.
+        const double its = m_lead->m_player->seconds(), ours = m_player->seconds();
+        const double delta = ours - its;
+        const double k = std::ceil(ours + 1.0 - delta - m_after);
+        m_player->setShift(delta + m_after + k);
     }
     m_thread = std::jthread([this](std::stop_token st) {
         while (!st.stop_requested())
             run();
     });
-    // A null sink nobody played to renders up to 2 s ahead; the first bursts wait that out.
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (m_player->seconds() < 2.6) {
-        if (std::chrono::steady_clock::now() > end) {
-            m_error = QStringLiteral("the bursts' stream does not play");
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
+    return playing(m_player->startOf(0) + 2.1);
 }
 
 // One step of the beacon: white when a burst begins to play, black 200 ms later.
 void AvSyncBeacon::run() {
     const double s = m_player->seconds();
-    if (s >= audiotest::BurstPlayer::burstStart(m_next)) {
+    if (s >= m_player->startOf(m_next)) {
         m_window->set(true);
-        const double late = m_player->seconds() - audiotest::BurstPlayer::burstStart(m_next);
+        const double late = m_player->seconds() - m_player->startOf(m_next);
         {
             std::lock_guard lk(m_mx);
             m_flashes.push_back({steadyUs(), late});
         }
         m_white = true;
         ++m_next;
-    } else if (m_white && s >= audiotest::BurstPlayer::burstStart(m_next - 1) + 0.2) {
+    } else if (m_white && s >= m_player->startOf(m_next - 1) + 0.2) {
         m_window->set(false);
         m_white = false;
     }
     std::this_thread::sleep_for(std::chrono::microseconds(500));
+}
+
+QString AvSyncBeacon::description() const {
+    const qint64 pid = QCoreApplication::applicationPid();
+    return m_tag ? QStringLiteral("CapturoBench%1x%2").arg(m_tag).arg(pid)
+                 : QStringLiteral("CapturoBench%1").arg(pid);
 }
 
 int AvSyncBeacon::underflows() const {
@@ -144,7 +207,7 @@ AvSyncBeacon::Measured AvSyncBeacon::measure(const QString &file, int originX, i
         return best && std::llabs(best->steadyUs - us) < 400000 ? best : nullptr;
     };
     Measured m;
-    const std::vector<double> onsets = audiotest::burstOnsets(p);
+    const std::vector<double> onsets = toneOnsets(p, m_hz);
     m.pairs = audiotest::pairFlashesWithBursts(
         audiotest::flashOnsets(p, [&](int64_t) { return !gapsAreRepeats; }), onsets,
         [&](double at, size_t) {

@@ -22,8 +22,11 @@ class FlashWindow;
 
 class AvSyncBeacon {
 public:
-    // Flashes a `w` x `h` square at (x, y) of the desktop.
-    AvSyncBeacon(int x, int y, int w, int h);
+    // Flashes a `w` x `h` square at (x, y) of the desktop. A second beacon (`tag` 1) plays its
+    // bursts at `hz` into a sink of its own, `after` seconds after each of `lead`'s bursts (the
+    // two streams' clocks started at different moments, so this is set once both play).
+    AvSyncBeacon(int x, int y, int w, int h, int tag = 0, double hz = 1000,
+                 AvSyncBeacon *lead = nullptr, double after = 0);
     ~AvSyncBeacon();
     AvSyncBeacon(const AvSyncBeacon &) = delete;
     AvSyncBeacon &operator=(const AvSyncBeacon &) = delete;
@@ -60,8 +63,13 @@ private:
         double late;      // how long after its burst began to play
     };
     void run();
+    QString description() const;
 
     int m_x, m_y, m_w, m_h;
+    const int m_tag;
+    const double m_hz;
+    AvSyncBeacon *m_lead;
+    const double m_after;
     QString m_error, m_sink, m_module;
     std::unique_ptr<audiotest::BurstPlayer> m_player;
     std::unique_ptr<audiotest::FlashWindow> m_window;

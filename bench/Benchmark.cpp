@@ -22,6 +22,12 @@
 //   av_offset_ms=<largest flash-to-burst offset in the last 10 s, worst run>
 //   av_drift_ms=<how far the sound moved between the first and the last 10 s, worst run>
 //   av_worst_ms=<largest offset anywhere, worst run> ffmpeg_av_offset_ms=<the same for ffmpeg>
+// With --audio --second-source a second sink plays its own bursts (another pitch, half a second
+// after the first's) under a second square; the engine records both monitors mixed into one
+// track, and the last line adds the same figures for the second source
+//   second_av_offset_ms= second_av_drift_ms= second_av_worst_ms=
+//   sources_drift_ms=<how far the two sources moved apart, worst run>
+//   mix_cpu_percent=<time spent mixing, percent of one core, worst run>
 // With --watermark MARK.INI the watermark of that settings file is composed for the recorded
 // size as Record composes it (compose_ms), and every engine run is followed by one with the
 // watermark laid over every frame; the last line adds
@@ -64,6 +70,7 @@ struct Run {
     int code = -1;
     std::string profile;    // the engine's own account of its frames (CAPTURO_PROFILE)
     std::string soundJumps; // the engine's note of sound put back in step, if any
+    double mixPercent = -1; // the engine's time spent mixing two sources, % of one core
 };
 
 pid_t startProcess(const std::vector<std::string> &argv, const std::string &log) {
@@ -101,6 +108,8 @@ Run runAndMeasure(const std::vector<std::string> &argv, const std::string &log) 
                 r.profile = line;
             else if (std::strncmp(line, "capturo engine: the sound was put back", 38) == 0)
                 r.soundJumps = line;
+            else if (const char *at = std::strstr(line, "s of sound ("))
+                std::sscanf(at, "s of sound (%lf", &r.mixPercent);
             if (std::sscanf(line, "written=%lld skipped=%lld", &r.written, &r.skipped) != 2)
                 std::sscanf(line, "started_us=%lld", &r.startedUs);
         }
@@ -179,12 +188,14 @@ int main(int argc, char **argv) {
     const QString audioCodec =
         opt("--audio-codec", fragmented ? QStringLiteral("aac") : QStringLiteral("libmp3lame"));
     const bool audio = a.contains(QStringLiteral("--audio"));
+    const bool secondSource = audio && a.contains(QStringLiteral("--second-source"));
     const bool vsFfmpeg = a.contains(QStringLiteral("--vs-ffmpeg"));
     const int runs = std::max(vsFfmpeg ? 3 : 1, opt("--runs", QStringLiteral("3")).toInt());
     const char *display = std::getenv("DISPLAY");
     if (!display || W <= 0 || H <= 0 || fps <= 0 || seconds <= 0) {
         std::fprintf(stderr, "usage: capturo-bench --seconds S --size WxH --fps N [--codec NAME] "
-                             "[--audio] [--vs-ffmpeg] [--runs R] [--watermark MARK.INI] "
+                             "[--audio [--second-source]] [--vs-ffmpeg] [--runs R] "
+                             "[--watermark MARK.INI] "
                              "[--idle | --typing]  "
                              "(on an X display)\n");
         return 2;
@@ -240,7 +251,20 @@ int main(int argc, char **argv) {
             return 1;
         }
     }
-    audiotest::SyncFigures oursSync, theirSync;
+    // The second source's square sits beside the first; its bursts come half a second later.
+    std::unique_ptr<AvSyncBeacon> second;
+    if (secondSource) {
+        const int w = std::clamp(W / 8, 16, 160);
+        second = std::make_unique<AvSyncBeacon>(w + 16, 0, w, std::clamp(H / 8, 16, 120), 1, 1500,
+                                                beacon.get(), 0.5);
+        if (!second->start()) {
+            std::fprintf(stderr, "second sound beacon: %s\n", qPrintable(second->error()));
+            kill(window, SIGTERM);
+            return 1;
+        }
+    }
+    audiotest::SyncFigures oursSync, theirSync, secondSync;
+    double sourcesDrift = 0, worstMix = 0;
     bool syncOk = true;
 
     std::vector<double> ours, theirs;
@@ -263,6 +287,9 @@ int main(int argc, char **argv) {
         if (audio)
             args.insert(args.end(), {"--sound", "--audio-codec", audioCodec.toStdString(),
                                      "--audio-device", beacon->monitorLabel().toStdString()});
+        if (second)
+            args.insert(args.end(),
+                        {"--second-audio-device", second->monitorLabel().toStdString()});
         const Run r = runAndMeasure(args, (dir / "engine.log").string());
         if (r.code != 0) {
             std::fprintf(stderr, "engine run failed (%d), see %s\n", r.code,
@@ -286,6 +313,18 @@ int main(int argc, char **argv) {
                 syncFigures(*beacon, out, seconds, r.startedUs, r.skipped == 0, "engine", i, f) &&
                 syncOk;
             keepWorst(oursSync, f);
+            if (second) {
+                audiotest::SyncFigures f2;
+                syncOk = syncFigures(*second, out, seconds, r.startedUs, r.skipped == 0,
+                                     "engine second source", i, f2) &&
+                         syncOk;
+                keepWorst(secondSync, f2);
+                if (std::abs(f.drift - f2.drift) > std::abs(sourcesDrift))
+                    sourcesDrift = f.drift - f2.drift;
+                worstMix = std::max(worstMix, r.mixPercent);
+                std::printf("run %d engine: sources_drift_ms=%+.1f mix_cpu_percent=%.3f\n", i,
+                            (f.drift - f2.drift) * 1000, r.mixPercent);
+            }
         }
         fs::remove(out);
         if (!markIni.isEmpty()) {
@@ -360,6 +399,15 @@ int main(int argc, char **argv) {
                       oursSync.endOffset * 1000, oursSync.drift * 1000,
                       oursSync.worstOffset * 1000);
         soundFigures = text;
+        if (second) {
+            std::snprintf(text, sizeof text,
+                          " second_av_offset_ms=%.1f second_av_drift_ms=%+.1f "
+                          "second_av_worst_ms=%.1f sources_drift_ms=%+.1f mix_cpu_percent=%.3f",
+                          secondSync.endOffset * 1000, secondSync.drift * 1000,
+                          secondSync.worstOffset * 1000, sourcesDrift * 1000, worstMix);
+            soundFigures += text;
+            second.reset();
+        }
         if (vsFfmpeg && theirSync.valid) {
             std::snprintf(text, sizeof text, " ffmpeg_av_offset_ms=%.1f",
                           theirSync.endOffset * 1000);

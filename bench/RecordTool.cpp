@@ -3,11 +3,12 @@
 //
 //   capturo-record --out FILE [--crop X,Y,W,H | --size WxH] [--fps N] [--seconds S]
 //                  [--codec ENCODER] [--audio-codec ENCODER] [--tone [--tone-burst-at S] |
-//                  --sound [--audio-device NAME]] [--no-cursor]
+//                  --sound [--audio-device NAME] [--second-audio-device NAME]] [--no-cursor]
 //                  [--pause-at S --pause-for S] [--move-at S --move-to X,Y]
 //                  [--recovery DIR] [--overlay FILE]
 //   capturo-record --repair DIR[,DIR...]   (repairs unfinished recordings, as at start-up)
-// --audio-device takes a device's name as the engine lists it (e.g. "Monitor of Null Output").
+// --audio-device takes a device's name as the engine lists it (e.g. "Monitor of Null Output");
+// --second-audio-device records that one too, mixed into the same track.
 // Prints "recording W H" once the file is being written, then "started_us=T" (the steady clock
 // just after the start, so a harness can place the file's moments on its own clock), and at the end
 // "written=N skipped=N recorded=N cpu_s=F maxrss_kb=N" (recorded: frame slots in the file, written
@@ -109,6 +110,16 @@ int main(int argc, char **argv) {
                 return 2;
             }
             g.SetAudioDevice(d);
+        }
+        if (!opt("--second-audio-device").isEmpty()) {
+            const int d = int(
+                g.GetAudioDevices().split(QLatin1Char('\n')).indexOf(opt("--second-audio-device")));
+            if (d < 0) {
+                std::fprintf(stderr, "no such audio device\n");
+                return 2;
+            }
+            g.SetSecondAudioDevice(d);
+            g.SetSecondAudioRecording(true);
         }
     }
     if (!opt("--overlay").isEmpty()) {

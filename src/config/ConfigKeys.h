@@ -48,6 +48,15 @@ inline constexpr ConfigKey VideoCompressorName{"compression", "videoName",
                                                "name of the chosen video compressor"};
 inline constexpr ConfigKey AudioCompressorName{"compression", "audioName",
                                                "name of the chosen audio compressor"};
+// A second sound source mixed into the same track ("Also record from:"); missing keys read 0:
+// off, as before there was one.
+inline constexpr ConfigKey AudioSecond{"audio", "second", "record a second device too (0/1)"};
+inline constexpr ConfigKey AudioSecondDevice{"audio", "secondDevice",
+                                             "index of the second device in the device list"};
+inline constexpr ConfigKey AudioSecondDeviceName{"audio", "secondDeviceName",
+                                                 "name of the second device"};
+inline constexpr ConfigKey AudioSecondVolume{
+    "audio", "secondVolume", "second device's level, 0..65535 (inverted level, as volume)"};
 
 inline constexpr std::array All{VideoDir,           CaptureCursor,       FPS,
                                 PlaySound,          MinitoTray,          MinimizePlaying,
@@ -55,7 +64,9 @@ inline constexpr std::array All{VideoDir,           CaptureCursor,       FPS,
                                 AudioCapture,       AudioDevice,         AudioInput,
                                 AudioFormat,        AudioBalance,        AudioVolume,
                                 VideoCompressor,    AudioCompressor,     AudioDeviceName,
-                                AudioInputName,     VideoCompressorName, AudioCompressorName};
+                                AudioInputName,     VideoCompressorName, AudioCompressorName,
+                                AudioSecond,        AudioSecondDevice,   AudioSecondDeviceName,
+                                AudioSecondVolume};
 
 } // namespace ConfigKeys
 

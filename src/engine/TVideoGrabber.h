@@ -131,6 +131,14 @@ public:
     void SetAudioInputBalance(int balance);
     void SetAudioRecording(bool on);
     bool GetAudioRecording() const;
+    // A second sound source mixed into the same track (an index of GetAudioDevices, -1 for
+    // none) with its own level (0..65535); recorded only while SetSecondAudioRecording is on.
+    int GetSecondAudioDevice() const;
+    void SetSecondAudioDevice(int index);
+    int GetSecondAudioInputLevel() const;
+    void SetSecondAudioInputLevel(int level);
+    void SetSecondAudioRecording(bool on);
+    bool GetSecondAudioRecording() const;
 
 signals:
     // The device chosen with SetAudioDevice is now current (inputs, level, balance are its own),

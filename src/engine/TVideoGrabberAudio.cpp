@@ -48,3 +48,21 @@ void TVideoGrabber::SetAudioRecording(bool on) {
 bool TVideoGrabber::GetAudioRecording() const {
     return m_audio->recording();
 }
+int TVideoGrabber::GetSecondAudioDevice() const {
+    return m_audio->secondDevice();
+}
+void TVideoGrabber::SetSecondAudioDevice(int index) {
+    m_audio->setSecondDevice(index);
+}
+int TVideoGrabber::GetSecondAudioInputLevel() const {
+    return m_audio->secondLevel();
+}
+void TVideoGrabber::SetSecondAudioInputLevel(int level) {
+    m_audio->setSecondLevel(level);
+}
+void TVideoGrabber::SetSecondAudioRecording(bool on) {
+    m_audio->setSecondRecording(on);
+}
+bool TVideoGrabber::GetSecondAudioRecording() const {
+    return m_audio->secondRecording();
+}

@@ -47,6 +47,26 @@ AudioSettingsPanel::AudioSettingsPanel(TVideoGrabber &engine, QWidget *parent)
     grid->addWidget(levelLabel, 4, 2, Qt::AlignHCenter);
     grid->setRowStretch(3, 1);
     grid->setColumnStretch(1, 1);
+    m_second = new QCheckBox(QStringLiteral("Also record from:"), page);
+    m_second->setObjectName(QStringLiteral("chkSecondAudioSource"));
+    m_second->setToolTip(
+        QStringLiteral("Record a second device too, mixed into the same sound track"));
+    grid->addWidget(m_second, 5, 0);
+    m_secondDevices = new QComboBox(page);
+    m_secondDevices->setObjectName(QStringLiteral("cboSecondAudioDevices"));
+    m_secondDevices->setMinimumContentsLength(28);
+    m_secondDevices->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    grid->addWidget(m_secondDevices, 5, 1, 1, 2);
+    m_secondLevelLabel = new QLabel(QStringLiteral("Its level:"), page);
+    grid->addWidget(m_secondLevelLabel, 6, 0);
+    m_secondLevel = new QSlider(Qt::Horizontal, page);
+    m_secondLevel->setObjectName(QStringLiteral("tbrSecondAudioInputLevel"));
+    m_secondLevel->setRange(0, MaxLevel);
+    m_secondLevel->setSingleStep(MaxLevel / 100);
+    m_secondLevel->setPageStep(MaxLevel / 10);
+    m_secondLevel->setValue(MaxLevel);
+    m_secondLevel->setToolTip(QStringLiteral("Input level of the second device"));
+    grid->addWidget(m_secondLevel, 6, 1, 1, 2);
 
     connect(m_record, &QCheckBox::clicked, this, &AudioSettingsPanel::recordingAudioClicked);
     connect(m_devices, &QComboBox::activated, this,
@@ -55,6 +75,13 @@ AudioSettingsPanel::AudioSettingsPanel(TVideoGrabber &engine, QWidget *parent)
     connect(m_formats, &QComboBox::activated, this,
             [this](int index) { m_engine.SetAudioFormat(index); });
     connect(m_level, &QSlider::valueChanged, this, &AudioSettingsPanel::levelChanged);
+    connect(m_second, &QCheckBox::clicked, this, &AudioSettingsPanel::secondClicked);
+    connect(m_secondDevices, &QComboBox::activated, this, [this](int index) {
+        m_engine.SetSecondAudioDevice(index);
+        showSecondDeviceLevel();
+    });
+    connect(m_secondLevel, &QSlider::valueChanged, this, &AudioSettingsPanel::secondLevelChanged);
+    updateEnabled();
 }
 
 namespace {
@@ -64,6 +91,10 @@ void fill(QComboBox *combo, const QString &lines, int current) {
     combo->addItems(splitLines(lines));
     if (combo->count() > 0)
         combo->setCurrentIndex(current >= 0 && current < combo->count() ? current : -1);
+}
+// The sound server names the monitor of an output "Monitor of <output>".
+bool isOutputMonitor(const QString &label) {
+    return label.startsWith(QLatin1String("Monitor of "));
 }
 QStringList items(const QComboBox *combo) {
     QStringList list;
@@ -76,6 +107,7 @@ QStringList items(const QComboBox *combo) {
 void AudioSettingsPanel::fillLists() {
     fill(m_formats, m_engine.GetAudioFormats(), m_engine.GetAudioFormat());
     fill(m_devices, m_engine.GetAudioDevices(), m_engine.GetAudioDevice());
+    fill(m_secondDevices, m_engine.GetAudioDevices(), m_engine.GetSecondAudioDevice());
 }
 
 bool AudioSettingsPanel::hasDevice() const {
@@ -86,6 +118,8 @@ void AudioSettingsPanel::deviceSelected() {
     // Devices that came or went since the last time are listed (indexes stay put).
     fill(m_devices, m_engine.GetAudioDevices(), m_engine.GetAudioDevice());
     fill(m_inputs, m_engine.GetAudioInputs(), m_engine.GetAudioInput());
+    fill(m_secondDevices, m_engine.GetAudioDevices(), m_engine.GetSecondAudioDevice());
+    showSecondDeviceLevel();
     if (!hasDevice())
         return; // keep the last real level and balance rather than the engine's 0
     showDeviceLevel();
@@ -113,6 +147,75 @@ void AudioSettingsPanel::updateEnabled() {
     m_formatLabel->setEnabled(m_record->isChecked());
     m_level->setEnabled(m_record->isChecked()); // the level stays adjustable while recording
     m_record->setEnabled(!m_locked);
+    const bool second = m_record->isChecked() && m_second->isChecked();
+    m_second->setEnabled(m_record->isChecked() && !m_locked);
+    m_secondDevices->setEnabled(second && !m_locked);
+    m_secondLevel->setEnabled(second);
+    m_secondLevelLabel->setEnabled(second);
+}
+
+bool AudioSettingsPanel::secondSource() const {
+    return m_second->isChecked();
+}
+
+void AudioSettingsPanel::setSecondSource(bool on) {
+    m_second->setChecked(on);
+    secondClicked();
+}
+
+void AudioSettingsPanel::secondClicked() {
+    // Ticked with no second device, or with the first one again: another entry, a monitor of an
+    // output first (the usual pair is the microphone and what the speakers play), so that
+    // ticking the box alone records something more.
+    const int first = m_devices->currentIndex();
+    const int chosen = m_secondDevices->currentIndex();
+    if (m_second->isChecked() && (chosen < 0 || chosen == first)) {
+        int pick = -1;
+        for (int i = 0; i < m_secondDevices->count() && pick < 0; ++i)
+            if (i != first && isOutputMonitor(m_secondDevices->itemText(i)))
+                pick = i;
+        for (int i = 0; i < m_secondDevices->count() && pick < 0; ++i)
+            if (i != first)
+                pick = i;
+        if (pick >= 0)
+            selectSecondDevice(pick);
+    }
+    m_engine.SetSecondAudioRecording(m_second->isChecked());
+    updateEnabled();
+}
+
+int AudioSettingsPanel::secondDeviceIndex() const {
+    return m_secondDevices->currentIndex();
+}
+QString AudioSettingsPanel::secondDeviceName() const {
+    return m_secondDevices->currentIndex() >= 0 ? m_secondDevices->currentText() : QString();
+}
+void AudioSettingsPanel::selectSecondDevice(int index) {
+    m_secondDevices->setCurrentIndex(index >= 0 && index < m_secondDevices->count() ? index : -1);
+    m_engine.SetSecondAudioDevice(m_secondDevices->currentIndex());
+    showSecondDeviceLevel();
+}
+
+bool AudioSettingsPanel::hasSecondDevice() const {
+    return m_engine.GetSecondAudioDevice() >= 0;
+}
+int AudioSettingsPanel::secondLevelPosition() const {
+    return MaxLevel - m_secondLevel->value();
+}
+void AudioSettingsPanel::setSecondLevelPosition(int position) {
+    m_secondLevel->setValue(MaxLevel - std::clamp(position, 0, MaxLevel));
+}
+void AudioSettingsPanel::showSecondDeviceLevel() {
+    if (hasSecondDevice()) {
+        const QSignalBlocker quiet(m_secondLevel); // the device's own level, not a new one
+        m_secondLevel->setValue(m_engine.GetSecondAudioInputLevel());
+    }
+}
+void AudioSettingsPanel::secondLevelChanged(int level) {
+    // Only a device that is there gets a level (never the 0 of a gone one), and only a new one.
+    if (!hasSecondDevice() || m_engine.GetSecondAudioInputLevel() == level)
+        return;
+    m_engine.SetSecondAudioInputLevel(level);
 }
 
 QStringList AudioSettingsPanel::deviceItems() const {

@@ -9,8 +9,10 @@ class QSlider;
 class TVideoGrabber;
 
 // "Audio Settings": whether sound is recorded, from which device and input, in which format,
-// at which level and balance. Every change reaches the engine at once. Lives in the main
-// window until its first showing, then in the Settings dialog's "Audio" page. UI thread only.
+// at which level and balance, and whether a second device ("Also record from:", any source of
+// the same list, monitors included) is mixed in at its own level. Every change reaches the engine
+// at once. Lives in the main window until its first showing, then in the Settings dialog's "Audio"
+// page. UI thread only.
 //
 // Level and balance are pushed to the sound server only for a device that is there: without
 // one the engine reads them as 0, and that 0 is never taken for the user's setting (it would
@@ -54,6 +56,22 @@ public:
     // True when the engine has a device now (its level and balance are real values).
     bool hasDevice() const;
 
+    // "Also record from:": ticked, the second device is recorded too and mixed into the track.
+    bool secondSource() const;
+    // Ticks the box and tells the engine (a device is chosen for it when none is yet).
+    void setSecondSource(bool on);
+    int secondDeviceIndex() const;
+    QString secondDeviceName() const;
+    // Selects the entry and hands it to the engine.
+    void selectSecondDevice(int index);
+    // The second level in the stored form of the first: 65535 - level (0 = full level).
+    int secondLevelPosition() const;
+    // Sets the bar; its change handler hands the level to the engine's second device.
+    void setSecondLevelPosition(int position);
+    // The bar to the second device's own level, when it is there.
+    void showSecondDeviceLevel();
+    bool hasSecondDevice() const;
+
     // The input list's change handler, also run at the end of the settings load.
     void inputChanged();
     void setRecordingLock(bool locked);
@@ -68,6 +86,8 @@ protected:
 private:
     void recordingAudioClicked();
     void levelChanged(int position);
+    void secondClicked();
+    void secondLevelChanged(int level);
     void updateEnabled();
 
     TVideoGrabber &m_engine;
@@ -77,6 +97,10 @@ private:
     QComboBox *m_formats = nullptr;
     QLabel *m_formatLabel = nullptr;
     QSlider *m_level = nullptr;
+    QCheckBox *m_second = nullptr;
+    QComboBox *m_secondDevices = nullptr;
+    QLabel *m_secondLevelLabel = nullptr;
+    QSlider *m_secondLevel = nullptr; // the level itself, 0..65535 left to right
     int m_balance = 0;
     bool m_locked = false;
 };

@@ -86,6 +86,18 @@ void RecorderSettings::load() {
         m_audio.setBalance(balance);
         m_audio.setLevelPosition(volume);
     }
+    // 4b. The second source: its device by name or index; its level as the first's (only held
+    // without a device, and not given to another device that took the stored one's place).
+    const bool second = readInt(config, ConfigKeys::AudioSecond) != 0;
+    const int secondDevice = readInt(config, ConfigKeys::AudioSecondDevice);
+    m_storedSecondName = readName(config, ConfigKeys::AudioSecondDeviceName);
+    const int secondVolume = readInt(config, ConfigKeys::AudioSecondVolume);
+    m_audio.selectSecondDevice(
+        chooseListEntry(m_audio.deviceItems(), secondDevice, m_storedSecondName));
+    if (!m_audio.hasSecondDevice() || m_storedSecondName.isEmpty() ||
+        m_storedSecondName == m_audio.secondDeviceName())
+        m_audio.setSecondLevelPosition(secondVolume);
+    m_audio.setSecondSource(second);
     // 5. Compressors.
     const int video = readInt(config, ConfigKeys::VideoCompressor);
     const int audio = readInt(config, ConfigKeys::AudioCompressor);
@@ -117,6 +129,11 @@ void RecorderSettings::save() {
     writeInt(config, ConfigKeys::AudioFormat, m_audio.formatIndex());
     writeInt(config, ConfigKeys::AudioBalance, m_audio.balance());
     writeInt(config, ConfigKeys::AudioVolume, m_audio.levelPosition());
+    writeInt(config, ConfigKeys::AudioSecond, m_audio.secondSource() ? 1 : 0);
+    writeInt(config, ConfigKeys::AudioSecondDevice, m_audio.secondDeviceIndex());
+    writeName(config, ConfigKeys::AudioSecondDeviceName,
+              m_audio.secondDeviceIndex() >= 0 ? m_audio.secondDeviceName() : m_storedSecondName);
+    writeInt(config, ConfigKeys::AudioSecondVolume, m_audio.secondLevelPosition());
     writeInt(config, ConfigKeys::VideoCompressor, m_video.videoCompressorIndex());
     writeName(config, ConfigKeys::VideoCompressorName, m_video.videoCompressorName());
     writeInt(config, ConfigKeys::AudioCompressor, m_video.audioCompressorIndex());
@@ -131,6 +148,7 @@ void RecorderSettings::writeFirstConfig(const IniFile &config, TVideoGrabber &en
     writeInt(config, ConfigKeys::ShowSaveMessage, 1);
     writeInt(config, ConfigKeys::FPS, 20);
     writeInt(config, ConfigKeys::AudioCapture, 1);
+    writeInt(config, ConfigKeys::AudioSecond, 0); // one source until the user adds another
     // The sound server's default source is the engine's current device at start-up; its own
     // level and balance are written so that the first start changes neither.
     const int device = engine.GetAudioDevice();

@@ -56,4 +56,5 @@ private:
     // unplugged for one run is chosen again when it is back.
     QString m_storedDeviceName;
     QString m_storedInputName;
+    QString m_storedSecondName;
 };

@@ -16,15 +16,23 @@
 namespace audiotest {
 
 // A 1 kHz burst of 100 ms at 0.5 s, 1.5 s, 2.5 s ... of the stream's own playback time,
-// silence between. The caller follows the stream's playback time, so the buffer's length adds no
-// offset; the default (250 ms) is long enough that a busy machine never lets it run dry, which
-// would stall the bursts while the interpolated playback time runs on (underflows() tells).
+// silence between (or of another pitch, `shift` seconds later: a second beacon, see setShift).
+// The caller follows
+// the stream's playback time, so the buffer's length adds no offset; the default (250 ms) is long
+// enough that a busy machine never lets it run dry, which would stall the bursts while the
+// interpolated playback time runs on (underflows() tells).
 class BurstPlayer {
 public:
     static constexpr int kRate = 48000;
     static double burstStart(int k) { return 0.5 + k; }
+    double startOf(int k) const { return burstStart(k) + m_shift.load(); }
+    // Moves the bursts to `shift` seconds after their usual moments; only safe while the stream
+    // has not yet reached the first burst (its buffer is written ahead).
+    void setShift(double shift) { m_shift = shift; }
 
-    explicit BurstPlayer(const QString &sink, int bufferMs = 250) : m_pulse("sound sync test") {
+    explicit BurstPlayer(const QString &sink, int bufferMs = 250, double hz = 1000,
+                         double shift = 0)
+        : m_pulse("sound sync test"), m_hz(hz), m_shift(shift) {
         if (!m_pulse.ready())
             return;
         PaLoopLock lock(m_pulse.loop());
@@ -88,16 +96,19 @@ private:
         m_buffer.assign(frames * 2, 0);
         for (size_t i = 0; i < frames; ++i) {
             const double t = double(m_written + int64_t(i)) / kRate;
-            const double u = t - 0.5 - std::floor(t - 0.5);
-            if (t >= 0.5 && u < 0.1)
+            const double first = burstStart(0) + m_shift.load();
+            const double u = t - first - std::floor(t - first);
+            if (t >= first && u < 0.1)
                 m_buffer[2 * i] = m_buffer[2 * i + 1] =
-                    int16_t(16000 * std::sin(2 * M_PI * 1000 * t));
+                    int16_t(16000 * std::sin(2 * M_PI * m_hz * t));
         }
         pa_stream_write(s, m_buffer.data(), frames * 4, nullptr, 0, PA_SEEK_RELATIVE);
         m_written += int64_t(frames);
     }
 
     PulseConnection m_pulse;
+    const double m_hz;
+    std::atomic<double> m_shift;
     PaStreamPtr m_stream;
     int64_t m_written = 0;
     std::atomic<int> m_underflows{0};

@@ -197,7 +197,8 @@ first_recording)
     [ "$(ini Other CaptureCursor)" = 1 ] && [ "$(ini Other ShowSaveMessage)" = 1 ] \
         && [ "$(ini Other FPS)" = 20 ] && [ "$(ini audio capture)" = 1 ] \
         && [ "$(ini audio deviceName)" = VirtualMic ] && [ "$(ini compression video)" = -1 ] \
-        && [ "$(ini compression audio)" = -1 ] || fail "first config.ini: $(cat "$data/config.ini")"
+        && [ "$(ini compression audio)" = -1 ] && [ "$(ini audio second)" = 0 ] \
+        || fail "first config.ini: $(cat "$data/config.ini")"
     start_recording
     # the recorded area is the 640 x 480 centred on the screen; the pointer visits its middle
     read -r sw sh < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')

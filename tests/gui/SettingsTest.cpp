@@ -475,3 +475,86 @@ int main(int argc, char **argv) {
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
+
+// Loudness of one pitch of the sound track in dB (a narrow band around `hz`).
+double pitchVolume(const QString &file, int hz) {
+    const QString out = run("ffmpeg", {"-nostats", "-i", file, "-vn", "-af",
+                                       QString("bandpass=f=%1:width_type=q:w=30,bandpass=f=%1:"
+                                               "width_type=q:w=30,volumedetect")
+                                           .arg(hz),
+                                       "-f", "null", "-"});
+    const auto m = QRegularExpression("mean_volume: (-?[0-9.]+) dB").match(out);
+    return m.hasMatch() ? m.captured(1).toDouble() : -200;
+}
+
+TEST_F(SettingsTest, SecondSourceRoundTripsThroughConfigIniAndTheNextRecordingMixesIt) {
+    // A config.ini from before there was a second source: it loads with the second source off.
+    writeConfig("[audio]\ncapture=1\ndeviceName=VirtualMic\n[Other]\nNotCloseAsk=1\nFPS=20\n");
+    run("pactl", {"set-source-volume", "rec_sink.monitor", "100%"});
+    start();
+    auto *box = audio<QCheckBox>("chkSecondAudioSource");
+    auto *devices = audio<QComboBox>("cboSecondAudioDevices");
+    auto *level = audio<QSlider>("tbrSecondAudioInputLevel");
+    ASSERT_TRUE(box && devices && level);
+    EXPECT_EQ(box->text(), "Also record from:");
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(devices->isEnabled());
+    EXPECT_FALSE(form->videoGrabber().GetSecondAudioRecording());
+    EXPECT_TRUE(form->audioPanel().deviceItems().contains("Monitor of RecSink"))
+        << "monitors are offered";
+
+    // The user adds the speakers' monitor at half level.
+    box->click();
+    EXPECT_TRUE(devices->isEnabled());
+    EXPECT_TRUE(form->audioPanel().secondDeviceName().startsWith("Monitor of "))
+        << "ticking the box alone picks an output's monitor, not the microphone again";
+    const int monitor = form->audioPanel().deviceItems().indexOf("Monitor of RecSink");
+    devices->setCurrentIndex(monitor);
+    emit devices->activated(monitor);
+    level->setValue(32767);
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(sourceVolumePercent("rec_sink.monitor") - 50) <= 1, 3000);
+    endProgram();
+    EXPECT_EQ(ini("audio", "second"), "1");
+    EXPECT_EQ(ini("audio", "secondDevice"), std::to_string(monitor));
+    EXPECT_EQ(ini("audio", "secondDeviceName"), "Monitor of RecSink");
+    EXPECT_EQ(ini("audio", "secondVolume"), "32768");
+    EXPECT_EQ(ini("audio", "deviceName"), "VirtualMic") << "the first device stays";
+
+    // The next start shows the same page and the engine records both.
+    run("pactl", {"set-source-volume", "rec_sink.monitor", "100%"});
+    start();
+    box = audio<QCheckBox>("chkSecondAudioSource");
+    level = audio<QSlider>("tbrSecondAudioInputLevel");
+    EXPECT_TRUE(box->isChecked());
+    EXPECT_EQ(form->audioPanel().secondDeviceName(), "Monitor of RecSink");
+    EXPECT_EQ(level->value(), 32767);
+    QTRY_VERIFY_WITH_TIMEOUT(std::abs(sourceVolumePercent("rec_sink.monitor") - 50) <= 1, 3000);
+    EXPECT_EQ(form->videoGrabber().GetSecondAudioDevice(), monitor);
+    EXPECT_TRUE(form->videoGrabber().GetSecondAudioRecording());
+
+    run("pactl", {"set-source-volume", "rec_sink.monitor", "100%"});
+    auto mic = playTone(30); // 1000 Hz into the first device
+    QProcess speakers;
+    speakers.start("ffmpeg",
+                   {"-v", "error", "-re", "-f", "lavfi", "-i", "sine=frequency=440:duration=30",
+                    "-f", "pulse", "-buffer_duration", "100", "-device", "rec_sink", "speakers"});
+    speakers.waitForStarted();
+    bool lockedWhileRecording = false;
+    when([&] { return shell->controller().state() == RecordingController::State::Recording; },
+         [&] {
+             lockedWhileRecording = !audio<QCheckBox>("chkSecondAudioSource")->isEnabled() &&
+                                    !audio<QComboBox>("cboSecondAudioDevices")->isEnabled();
+         });
+    const QString file = record(4);
+    EXPECT_TRUE(lockedWhileRecording);
+    EXPECT_TRUE(audio<QCheckBox>("chkSecondAudioSource")->isEnabled());
+    mic->kill();
+    speakers.kill();
+    mic->waitForFinished();
+    speakers.waitForFinished();
+    const double microphone = pitchVolume(file, 1000), monitorPitch = pitchVolume(file, 440);
+    std::printf("[ figures ] 1000 Hz %.1f dB, 440 Hz %.1f dB\n", microphone, monitorPitch);
+    EXPECT_GT(microphone, -45) << "the first device is in the track";
+    EXPECT_GT(monitorPitch, -45) << "the second device is in the track";
+    endProgram();
+}

@@ -3,6 +3,7 @@
 #include "AudioFormats.h"
 #include "AudioSourceTable.h"
 #include "AudioVolume.h"
+#include "MixedRecordingAudio.h"
 #include "PulseConnection.h"
 #include "PulseRecordingAudio.h"
 
@@ -15,6 +16,7 @@ struct AudioControl::State {
     mutable std::mutex mutex; // guards everything below but the connection
     AudioSourceTable table;
     int wanted = -1;         // the entry chosen by the user (or the server's default at start)
+    int wantedSecond = -1;   // the second source's entry
     int balanceWanted = 0;   // kept for a source at volume 0, whose balance the server forgets
     bool refreshing = false; // loop thread only: a source-list request is on its way
     bool refreshAgain = false;
@@ -80,14 +82,34 @@ struct AudioControl::State {
 
     // The wanted source, copied, so no lock is held while talking to the server.
     bool current(PulseSource &out, int *index = nullptr) const {
+        return chosen(&State::wanted, out, index);
+    }
+    bool chosen(int State::*which, PulseSource &out, int *index = nullptr) const {
         std::lock_guard lock(mutex);
-        const PulseSource *s = table.present(wanted);
+        const PulseSource *s = table.present(this->*which);
         if (!s)
             return false;
         out = *s;
         if (index)
-            *index = wanted;
+            *index = this->*which;
         return true;
+    }
+    // Sets the level of the source at `at` (its balance kept, or the wanted one for a source
+    // at level 0, whose balance the server forgets).
+    void applyLevel(PulseSource s, int at, int level) {
+        const bool wasSilent = AudioVolume::level(s.volume) == 0;
+        pa_cvolume v = AudioVolume::withLevel(s.volume, level);
+        if (wasSilent) {
+            std::lock_guard lock(mutex);
+            v = AudioVolume::withBalance(v, s.channelMap, balanceWanted);
+        }
+        pa_context *c = pulse->context();
+        if (pulse->post([&] {
+                return pa_context_set_source_volume_by_index(c, s.index, &v, nullptr, nullptr);
+            })) {
+            s.volume = v;
+            remember(at, s);
+        }
     }
     // Loop thread. Server events ask for a fresh list, applied when it comes; events that come
     // while a request is out are folded into one more request.
@@ -205,21 +227,31 @@ int AudioControl::level() const {
 void AudioControl::setLevel(int level) {
     PulseSource s;
     int at = -1;
-    if (!m->current(s, &at))
-        return;
-    const bool wasSilent = AudioVolume::level(s.volume) == 0;
-    pa_cvolume v = AudioVolume::withLevel(s.volume, level);
-    if (wasSilent) {
-        std::lock_guard lock(m->mutex);
-        v = AudioVolume::withBalance(v, s.channelMap, m->balanceWanted);
-    }
-    pa_context *c = m->pulse->context();
-    if (m->pulse->post([&] {
-            return pa_context_set_source_volume_by_index(c, s.index, &v, nullptr, nullptr);
-        })) {
-        s.volume = v;
-        m->remember(at, s);
-    }
+    if (m->current(s, &at))
+        m->applyLevel(s, at, level);
+}
+
+int AudioControl::secondDevice() const {
+    m->reconnectIfGone();
+    std::lock_guard lock(m->mutex);
+    return m->table.present(m->wantedSecond) ? m->wantedSecond : -1;
+}
+
+void AudioControl::setSecondDevice(int index) {
+    std::lock_guard lock(m->mutex);
+    m->wantedSecond = index >= 0 && index < m->table.size() ? index : -1;
+}
+
+int AudioControl::secondLevel() const {
+    PulseSource s;
+    return m->chosen(&State::wantedSecond, s) ? AudioVolume::level(s.volume) : 0;
+}
+
+void AudioControl::setSecondLevel(int level) {
+    PulseSource s;
+    int at = -1;
+    if (m->chosen(&State::wantedSecond, s, &at))
+        m->applyLevel(s, at, level);
 }
 
 int AudioControl::balance() const {
@@ -266,5 +298,26 @@ std::unique_ptr<RecordingAudio> AudioControl::createRecordingAudio() {
         source = s.name;
         label = QString::fromStdString(s.description);
     }
-    return std::make_unique<PulseRecordingAudio>(source, label, AudioFormats::at(m_format), m_lost);
+    auto first =
+        std::make_unique<PulseRecordingAudio>(source, label, AudioFormats::at(m_format), m_lost);
+    if (!m_secondRecording)
+        return first;
+    int firstAt = -1, secondAt = -1;
+    PulseSource second;
+    QString secondLabel;
+    {
+        std::lock_guard lock(m->mutex);
+        firstAt = m->table.present(m->wanted) ? m->wanted : -1;
+        secondAt = m->wantedSecond;
+        if (const PulseSource *p = m->table.present(secondAt))
+            second = *p;
+        secondLabel = m->table.labels().split(QLatin1Char('\n')).value(secondAt);
+    }
+    if (secondAt < 0 || secondAt == firstAt)
+        return first; // nothing more to record, or the same device: once is enough
+    // A second device that is gone is opened all the same: its failure leaves the first alone
+    // (and says so), as a device that vanishes at Record would.
+    auto other = std::make_unique<PulseRecordingAudio>(second.name, secondLabel,
+                                                       AudioFormats::at(m_format), nullptr);
+    return std::make_unique<MixedRecordingAudio>(std::move(first), std::move(other), secondLabel);
 }

@@ -45,9 +45,21 @@ public:
     void setRecording(bool on) { m_recording = on; }
     bool recording() const { return m_recording; }
 
+    // A second source recorded with the first and mixed into the same track: any entry of the
+    // device list, with its own level. The second device does not change the current device
+    // (inputs, balance). -1 while none is chosen or the chosen one is gone.
+    int secondDevice() const;
+    void setSecondDevice(int index);
+    int secondLevel() const;
+    void setSecondLevel(int level);
+    void setSecondRecording(bool on) { m_secondRecording = on; }
+    bool secondRecording() const { return m_secondRecording; }
+
     // The sound of the next recording, or null when sound is off. When the chosen device is gone
     // or there is no sound server, the recording reports `lost` at its start and its track is
-    // silence, so a recording asked to carry sound always does.
+    // silence, so a recording asked to carry sound always does. With the second source on (and
+    // another device than the first) both are recorded and mixed; a second device that is gone
+    // leaves the first alone.
     std::unique_ptr<RecordingAudio> createRecordingAudio();
 
 private:
@@ -56,5 +68,6 @@ private:
     std::function<void()> m_selected;
     std::function<void(const QString &)> m_lost;
     bool m_recording = false;
+    bool m_secondRecording = false;
     int m_format = 0;
 };
