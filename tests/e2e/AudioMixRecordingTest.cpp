@@ -11,18 +11,6 @@ using namespace audiotest;
 
 namespace {
 
-int lineIndex(const QString &lines, const QString &wanted) {
-    return int(lines.split(QLatin1Char('\n')).indexOf(wanted));
-}
-
-void waitProcessingEvents(int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-}
-
 // Power of one frequency in seconds [from, to) of the decoded track (Goertzel), in dB of a
 // full-scale sine; -200 for an empty stretch.
 double pitchDb(const Probe &p, double hz, double from, double to) {

@@ -14,18 +14,6 @@ using namespace audiotest;
 
 namespace {
 
-int lineIndex(const QString &lines, const QString &wanted) {
-    return int(lines.split(QLatin1Char('\n')).indexOf(wanted));
-}
-
-void waitProcessingEvents(int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::msleep(5);
-    }
-}
-
 // A 320x240 screen recording at `fps` from the top left of the desktop.
 void setUpScreen(TVideoGrabber &g, const QString &file, double fps) {
     g.SetVideoSource(vs_ScreenRecording);

@@ -176,4 +176,18 @@ inline double rmsDb(const std::vector<int16_t> &track, int channels, int64_t fro
     return rms > 0 ? 20 * std::log10(rms) : -200;
 }
 
+// The line of a newline-separated list (the engine's device and compressor lists); -1 if absent.
+inline int lineIndex(const QString &lines, const QString &wanted) {
+    return int(lines.split(QLatin1Char('\n')).indexOf(wanted));
+}
+
+// Waits `ms` while the event loop runs (device notifications arrive through it).
+inline void waitProcessingEvents(int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::msleep(5);
+    }
+}
+
 } // namespace audiotest

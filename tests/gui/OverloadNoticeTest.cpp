@@ -1,5 +1,6 @@
 // The program as a whole on a machine that cannot keep up (the encoder slowed by its test
 // switch): the completion notice after Stop says how many frames could not be recorded in time.
+#include "FlickerWindow.h"
 #include "GuiWait.h"
 #include "ProgramShell.h"
 #include "RecordingController.h"
@@ -21,28 +22,6 @@
 namespace {
 
 using GuiWait::when;
-
-// A window under the recorded area that changes every 40 ms, so every frame must be encoded.
-class Flicker : public QWidget {
-public:
-    Flicker() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint) {
-        setGeometry(700, 360, 400, 300);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            ++m_phase;
-            update();
-        });
-        m_timer.start(40);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter(this).fillRect(rect(), QColor::fromHsv((m_phase * 37) % 360, 255, 255));
-    }
-
-private:
-    QTimer m_timer;
-    int m_phase = 0;
-};
 
 TEST(OverloadNotice, StopTellsHowManyFramesCouldNotBeRecordedInTime) {
     QTemporaryDir home;

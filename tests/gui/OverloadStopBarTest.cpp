@@ -1,6 +1,7 @@
 // A recording the machine cannot keep up with (the encoder slowed down by its test switch) turns
 // the stop bar's clock orange while frames are being skipped, and the count is kept for the
 // completion notice.
+#include "FlickerWindow.h"
 #include "RecordingHarness.h"
 
 #include <QLabel>
@@ -9,28 +10,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// A window inside the recorded area that changes every 40 ms, so every frame must be encoded.
-class Flicker : public QWidget {
-public:
-    Flicker() : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint) {
-        setGeometry(700, 360, 400, 300);
-        connect(&m_timer, &QTimer::timeout, this, [this] {
-            ++m_phase;
-            update();
-        });
-        m_timer.start(40);
-    }
-
-protected:
-    void paintEvent(QPaintEvent *) override {
-        QPainter(this).fillRect(rect(), QColor::fromHsv((m_phase * 37) % 360, 255, 255));
-    }
-
-private:
-    QTimer m_timer;
-    int m_phase = 0;
-};
 
 // Pixels of the clock's text drawn in orange (red high, green in the middle, blue low).
 int orangePixels(QWidget *clock) {
