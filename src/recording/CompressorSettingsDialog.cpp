@@ -8,12 +8,24 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
-CompressorSettingsDialog::CompressorSettingsDialog(const QString &title, const QString &encoder,
-                                                   const VideoEncoderSettings &s, QWidget *parent)
-    : QDialog(parent), m_encoder(encoder), m_video(true), m_vs(s) {
+// The title, and the form the constructor fills above the OK / Cancel buttons.
+QFormLayout *CompressorSettingsDialog::beginLayout(const QString &title) {
     setObjectName(QStringLiteral("CompressorSettingsDialog"));
     setWindowTitle(title + QStringLiteral(" Settings"));
     auto *form = new QFormLayout;
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    auto *top = new QVBoxLayout(this);
+    top->addLayout(form);
+    top->addWidget(buttons);
+    return form;
+}
+
+CompressorSettingsDialog::CompressorSettingsDialog(const QString &title, const QString &encoder,
+                                                   const VideoEncoderSettings &s, QWidget *parent)
+    : QDialog(parent), m_encoder(encoder), m_video(true), m_vs(s) {
+    auto *form = beginLayout(title);
     int qmin = 0, qmax = 0;
     if (videoQualityRange(encoder, qmin, qmax)) {
         m_quality = new QRadioButton(QStringLiteral("Constant quality"));
@@ -67,21 +79,13 @@ CompressorSettingsDialog::CompressorSettingsDialog(const QString &title, const Q
         m_threads->setValue(s.threads);
         form->addRow(QStringLiteral("Encoder threads:"), m_threads);
     }
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto *top = new QVBoxLayout(this);
-    top->addLayout(form);
-    top->addWidget(buttons);
     updateEnabled();
 }
 
 CompressorSettingsDialog::CompressorSettingsDialog(const QString &title, const QString &encoder,
                                                    const AudioEncoderSettings &s, QWidget *parent)
     : QDialog(parent), m_encoder(encoder), m_video(false), m_as(s) {
-    setObjectName(QStringLiteral("CompressorSettingsDialog"));
-    setWindowTitle(title + QStringLiteral(" Settings"));
-    auto *form = new QFormLayout;
+    auto *form = beginLayout(title);
     if (audioHasBitrate(encoder)) {
         m_audioBitrate = new QSpinBox;
         m_audioBitrate->setObjectName(QStringLiteral("audioBitrate"));
@@ -93,12 +97,6 @@ CompressorSettingsDialog::CompressorSettingsDialog(const QString &title, const Q
     } else {
         form->addRow(new QLabel(QStringLiteral("Uncompressed: no settings.")));
     }
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    auto *top = new QVBoxLayout(this);
-    top->addLayout(form);
-    top->addWidget(buttons);
 }
 
 QStringList CompressorSettingsDialog::presets() {

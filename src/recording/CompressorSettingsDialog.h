@@ -6,6 +6,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QFormLayout;
 class QRadioButton;
 class QSpinBox;
 
@@ -26,6 +27,7 @@ public:
     AudioEncoderSettings audioSettings() const;
 
 private:
+    QFormLayout *beginLayout(const QString &title);
     void updateEnabled();
 
     QString m_encoder;

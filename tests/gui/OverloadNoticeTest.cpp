@@ -1,5 +1,6 @@
 // The program as a whole on a machine that cannot keep up (the encoder slowed by its test
 // switch): the completion notice after Stop says how many frames could not be recorded in time.
+#include "AppTestHome.h"
 #include "FlickerWindow.h"
 #include "GuiWait.h"
 #include "ProgramShell.h"
@@ -24,11 +25,8 @@ namespace {
 using GuiWait::when;
 
 TEST(OverloadNotice, StopTellsHowManyFramesCouldNotBeRecordedInTime) {
-    QTemporaryDir home;
-    qputenv("HOME", home.path().toUtf8());
-    qputenv("XDG_DATA_HOME", (home.path() + "/share").toUtf8());
-    const QString data = home.path() + "/share/Orvanta/Capturo";
-    QDir().mkpath(data);
+    AppTestHome home;
+    const QString data = home.dataDir();
     QFile ini(data + "/config.ini");
     ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
     ini.write("[Other]\nShowSaveMessage=1\n");

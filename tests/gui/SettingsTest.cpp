@@ -2,6 +2,7 @@
 // engine) in the test desktop: what the dialog and the panels write to config.ini, what the
 // next recording is (decoded with ffprobe), what a restart brings back, and what the sound
 // server's sources are left at.
+#include "AppTestHome.h"
 #include "AudioSettingsPanel.h"
 #include "ConfigError.h"
 #include "GuiWait.h"
@@ -78,18 +79,11 @@ int sourceVolumePercent(const QString &source) {
 
 class SettingsTest : public ::testing::Test {
 protected:
-    QTemporaryDir home;
-    QString data;
+    AppTestHome home;
+    QString data = home.dataDir();
     std::unique_ptr<TForm1> form;
     ProgramShell *shell = nullptr;
 
-    void SetUp() override {
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + "/share").toUtf8());
-        qputenv("XDG_CONFIG_HOME", (home.path() + "/config").toUtf8());
-        data = home.path() + "/share/Orvanta/Capturo";
-        QDir().mkpath(data);
-    }
     void TearDown() override {
         form.reset();
         QTest::qWait(50);

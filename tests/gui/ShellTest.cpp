@@ -1,6 +1,7 @@
 // The main window joined to the rest of the program, driven in-process on the test desktop:
 // the Close dialog by what it writes to config.ini and what the window then does; Exit during a
 // recording by the file it leaves; the tray icon by the pictures it shows while recording.
+#include "AppTestHome.h"
 #include "GuiWait.h"
 #include "ProgramShell.h"
 #include "RecordingController.h"
@@ -53,17 +54,11 @@ std::pair<double, int> probe(const QString &path) {
 
 class ShellTest : public ::testing::Test {
 protected:
-    QTemporaryDir home;
-    QString data;
+    AppTestHome home;
+    QString data = home.dataDir();
     std::unique_ptr<TForm1> form;
     ProgramShell *shell = nullptr;
 
-    void SetUp() override {
-        qputenv("HOME", home.path().toUtf8());
-        qputenv("XDG_DATA_HOME", (home.path() + "/share").toUtf8());
-        data = home.path() + "/share/Orvanta/Capturo";
-        QDir().mkpath(data);
-    }
     void TearDown() override {
         form.reset();
         QTest::qWait(50);

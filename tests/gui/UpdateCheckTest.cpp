@@ -32,15 +32,8 @@ QString labelText(QWidget *w, const char *name) {
     return l ? l->text() : QStringLiteral("<missing>");
 }
 
-class UpdateCheckTest : public ::testing::Test {
+class UpdateCheckTest : public UpdateServerSuite {
 protected:
-    static void SetUpTestSuite() { server = new UpdateTestServer; }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(server->error().isEmpty()) << server->error().constData(); }
-
     // Runs one check of `path`; answers whatever window comes up (clicking the link first).
     Seen check(const QString &path, bool interactive, std::function<bool()> mayShow = {}) {
         Seen seen;
@@ -79,10 +72,7 @@ protected:
         QTest::qWait(200);
         return seen;
     }
-
-    static UpdateTestServer *server;
 };
-UpdateTestServer *UpdateCheckTest::server = nullptr;
 
 const QString NewMessage = "A new version is available.\nPlease go to the following link and "
                            "download the latest version!";

@@ -9,15 +9,8 @@
 
 namespace {
 
-class UpdateFetchTest : public ::testing::Test {
+class UpdateFetchTest : public UpdateServerSuite {
 protected:
-    static void SetUpTestSuite() { server = new UpdateTestServer; }
-    static void TearDownTestSuite() {
-        delete server;
-        server = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(server->error().isEmpty()) << server->error().constData(); }
-
     struct Result {
         bool finished;
         bool success;
@@ -37,10 +30,7 @@ protected:
         return {ended, worker.success(), worker.latestVersion(), worker.latestRelease(),
                 worker.failure()};
     }
-
-    static UpdateTestServer *server;
 };
-UpdateTestServer *UpdateFetchTest::server = nullptr;
 
 TEST_F(UpdateFetchTest, ReadsVersionAndReleaseFromThePage) {
     struct Case {

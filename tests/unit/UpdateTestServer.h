@@ -8,6 +8,7 @@
 #include <QSslCertificate>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <gtest/gtest.h>
 
 #if !defined(UPDATE_TEST_SERVER) || !defined(UPDATE_TEST_PYTHON)
 #error "UPDATE_TEST_SERVER must name UpdateTestServer.py and UPDATE_TEST_PYTHON its interpreter"
@@ -69,4 +70,17 @@ private:
     QByteArray m_error;
     int m_httpsPort = 0;
     int m_httpPort = 0;
+};
+
+// A test suite that shares one server: started before its first test, stopped after its last.
+class UpdateServerSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { server = new UpdateTestServer; }
+    static void TearDownTestSuite() {
+        delete server;
+        server = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(server->error().isEmpty()) << server->error().constData(); }
+
+    static inline UpdateTestServer *server = nullptr;
 };
