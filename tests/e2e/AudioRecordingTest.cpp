@@ -277,17 +277,23 @@ TEST(AudioRecording, SoundIsInPlaceFromTheFirstMomentOfAFreshStream) {
                 -1, -1, 7.0, pairs, bursts, device, remapped ? 250 : 2000, remapped ? 0 : 1.2);
         if (!module.isEmpty())
             pactl({QStringLiteral("unload-module"), module});
-        EXPECT_GE(pairs.size(), 2u);
+        ASSERT_GE(pairs.size(), 2u);
+        // Bursts a second apart meet the 60 fps frames at the same phase: what moves between
+        // them is the sound (half a frame allowed for a picture taken late). When that phase
+        // puts the flashes right at a capture moment, a flash may show in the next frame
+        // instead; the offsets are compared with each flash put back where a whole number of
+        // seconds from the first one puts it, so only the sound moves them.
         double lowest = 1, highest = -1;
         for (const SyncPair &pr : pairs) {
             std::printf("[ figures ] %s: flash at %.3f s, burst %+.1f ms\n",
                         remapped ? "remapped" : "monitor", pr.flashAt, pr.offset * 1000);
             EXPECT_LT(std::abs(pr.offset), 0.040) << "flash at " << pr.flashAt;
-            lowest = std::min(lowest, pr.offset);
-            highest = std::max(highest, pr.offset);
+            const double seconds = pr.flashAt - pairs.front().flashAt;
+            const double frameMoved = seconds - std::round(seconds);
+            EXPECT_LT(std::abs(frameMoved), 0.02) << "flash at " << pr.flashAt;
+            lowest = std::min(lowest, pr.offset + frameMoved);
+            highest = std::max(highest, pr.offset + frameMoved);
         }
-        // Bursts a second apart meet the 60 fps frames at the same phase: what moves between
-        // them is the sound (half a frame allowed for a picture taken late).
         EXPECT_LT(highest - lowest, 0.008);
     }
 }
