@@ -9,7 +9,10 @@
 #include "TStopRecordForm.h"
 #include "TVideoForm.h"
 
+#include "AppLinks.h"
+
 #include <QAction>
+#include <QMessageBox>
 
 void ProgramShell::createHotKeys() {
     const TForm1::Commands &c = m_form.commands();
@@ -37,5 +40,9 @@ void ProgramShell::createHotKeys() {
     setup.actions.takeSnapshot = [this] { m_controller->TakeSnapshot(); };
     setup.actions.countdown = [this] { return m_controller->countdown(); };
     setup.reportError = reportError;
+    // Shown over the Record Tools window: recorder mode has just begun.
+    setup.tellUser = [this](const QString &text) {
+        QMessageBox::information(m_tools.get(), QString::fromLatin1(AppLinks::ProgramTitle), text);
+    };
     m_keyboardHook = new KeyboardHook(std::move(setup), this);
 }

@@ -27,6 +27,7 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QScreen>
+#include <QTextDocument>
 #include <QThread>
 #include <QToolButton>
 #include <QUrl>
@@ -125,11 +126,12 @@ void TVideoForm::setCommands(QAction *record, QAction *snapshot) {
     m_snapshot = snapshot;
 }
 
+// Tool tips take "<A>" for a tag; the hints are plain text ("Press <A>") made rich.
 void TVideoForm::SetRecordHint(const QString &text) {
-    m_panel->recordButton->setToolTip(text);
+    m_panel->recordButton->setToolTip(Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap));
 }
 void TVideoForm::SetImageHint(const QString &text) {
-    m_panel->imageButton->setToolTip(text);
+    m_panel->imageButton->setToolTip(Qt::convertFromPlainText(text, Qt::WhiteSpaceNoWrap));
 }
 
 bool TVideoForm::recordAudio() const {

@@ -21,3 +21,7 @@ struct HotKeyTargets {
 // 0 Record, 1 Pause / Resume, 2 Stop (during a showing countdown: cancels it), 3 Snapshot,
 // 4 nothing. A command that is disabled refuses. UI thread only.
 void RunHotKeyAction(int slot, const HotKeyTargets &targets);
+
+// The slots below this run an action; the keys of the others (Auto Pan and any beyond) are
+// not taken from other programs.
+constexpr int ActingSlotCount = 4;

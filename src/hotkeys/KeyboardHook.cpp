@@ -8,6 +8,9 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QRandomGenerator>
+#include <QVariant>
+#include <algorithm>
 #include <cstdio>
 #include <dlfcn.h>
 
@@ -23,10 +26,22 @@ KeyboardHook::KeyboardHook(Setup setup, QObject *parent)
                 onHotKeyMessage(code, flags, modifierSet);
         },
         Qt::QueuedConnection);
+    // The module's messages carry this cookie; it reads it from the application object.
+    uint32_t cookie = 0;
+    while (!cookie)
+        cookie = QRandomGenerator::system()->generate();
+    m_messages->setCookie(cookie);
+    if (QCoreApplication *app = QCoreApplication::instance()) {
+        app->setProperty(HotKeyMessage::CookieProperty, uint(cookie));
+        app->setProperty(HotKeyMessage::ReceiverProperty, QVariant::fromValue<QObject *>(this));
+    }
 }
 
 KeyboardHook::~KeyboardHook() {
     RemoveKeyboardHook();
+    if (QCoreApplication *app = QCoreApplication::instance())
+        if (app->property(HotKeyMessage::ReceiverProperty).value<QObject *>() == this)
+            app->setProperty(HotKeyMessage::ReceiverProperty, QVariant());
 }
 
 QString KeyboardHook::defaultModulePath() {
@@ -59,9 +74,10 @@ void KeyboardHook::InstallKeyboardHook() {
             m_setup.reportError(error.message());
     }
     ApplyKeyHints(table, m_setup.hints);
-    // 4.
+    // 4. Only the slots that act: the others' keys stay with the other programs.
     if (auto setList = reinterpret_cast<SetListFn>(symbol("SetList")))
-        setList(table.keyCodes.data(), table.modifierSets.data(), table.Count);
+        setList(table.keyCodes.data(), table.modifierSets.data(),
+                std::min(table.usedSlots(), ActingSlotCount));
 }
 
 void KeyboardHook::RemoveKeyboardHook() {
@@ -71,6 +87,27 @@ void KeyboardHook::RemoveKeyboardHook() {
         removeHook();
     dlclose(m_module);
     m_module = nullptr;
+}
+
+void KeyboardHook::hotKeyMessage(uint code, uint flags, uint modifierSet) {
+    onHotKeyMessage(code, flags, modifierSet);
+}
+
+QString KeyboardHook::onlyInOurWindowsText() {
+    return QStringLiteral(
+        "This desktop does not offer global hot keys to programs, so the hot keys work only "
+        "while a window of Orvanta Capturo has the focus.\n\n"
+        "To record from any window, give the commands \"orvanta-capturo --toggle\", "
+        "\"--pause\" and \"--snapshot\" keys of their own in the desktop's keyboard "
+        "settings.");
+}
+
+void KeyboardHook::hotKeyNotice(int notice) {
+    if (!m_module || notice != HotKeyMessage::HotKeysOnlyInOurWindows || m_toldOnlyInOurWindows)
+        return;
+    m_toldOnlyInOurWindows = true;
+    if (m_setup.tellUser)
+        m_setup.tellUser(onlyInOurWindowsText());
 }
 
 void KeyboardHook::onHotKeyMessage(uint32_t code, uint32_t flags, uint32_t modifierSet) {

@@ -25,6 +25,7 @@ public:
         KeyHintTargets hints;
         HotKeyTargets actions;
         std::function<void(const QString &)> reportError; // a settings error for the user
+        std::function<void(const QString &)> tellUser;    // a notice for the user
     };
 
     explicit KeyboardHook(Setup setup, QObject *parent = nullptr);
@@ -44,10 +45,19 @@ public:
     // The program's own module file: libzHook.so in the folder of the running program.
     static QString defaultModulePath();
 
+    // The module's calls (HotKeyMessage.h): a key it got from the desktop portal, in-process;
+    // and a notice for the user, given once a run.
+    Q_INVOKABLE void hotKeyMessage(uint code, uint flags, uint modifierSet);
+    Q_INVOKABLE void hotKeyNotice(int notice);
+
+    // What the user is told when the desktop has no global shortcuts.
+    static QString onlyInOurWindowsText();
+
 private:
     void *symbol(const char *name) const;
 
     Setup m_setup;
     void *m_module = nullptr;
     X11ClientMessageFilter *m_messages = nullptr;
+    bool m_toldOnlyInOurWindows = false;
 };

@@ -137,10 +137,14 @@ bool TKeyOptionForm::eventFilter(QObject *watched, QEvent *event) {
     const int row = int(field - m_fields.begin());
     const auto &key = static_cast<const QKeyEvent &>(*event);
     if (event->type() == QEvent::KeyPress) {
-        keyDown(row, key);
-        // Escape closes the dialog as well; the field took it as its key first.
-        if (key.key() == Qt::Key_Escape)
+        // Escape closes the dialog and is no one's key: bound, it would be taken from every
+        // program in recorder mode.
+        if (key.key() == Qt::Key_Escape) {
+            keyUp(row);
             reject();
+        } else {
+            keyDown(row, key);
+        }
     } else if (!key.isAutoRepeat()) {
         keyUp(row);
     }

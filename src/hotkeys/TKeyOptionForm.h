@@ -13,7 +13,8 @@ class QPushButton;
 // hidden) with the slot's key text, "Delete" and "Default"; a combination is entered by
 // pressing it in a row's field. It edits the program's hot-key table in place; OK saves it
 // to HotKey.ini unless two rows hold the same text, Cancel reloads the file, Escape and the
-// close button only hide the dialog. Created once at start-up. UI thread only.
+// close button only hide the dialog (Escape binds nothing). Only the rows that act are
+// shown (the table and the file keep the others). Created once at start-up. UI thread only.
 class TKeyOptionForm : public QDialog {
     Q_OBJECT
 public:

@@ -37,6 +37,8 @@ bool X11ClientMessageFilter::nativeEventFilter(const QByteArray &eventType, void
     if (client->type != m_type || client->format != 32 || client->window != m_window)
         return false;
     const uint32_t *d = client->data.data32;
+    if (m_cookie && d[4] != m_cookie)
+        return true; // forged: dropped
     emit received(d[0], d[1], d[2], d[3]);
     return true;
 }

@@ -17,6 +17,9 @@ public:
 
     // The window whose messages are passed on; 0 passes none.
     void setWindow(WId window) { m_window = window; }
+    // When set, only messages whose fifth data word is this value are passed on: a secret of
+    // the process, so that other X clients cannot send such messages.
+    void setCookie(uint32_t cookie) { m_cookie = cookie; }
 
     bool nativeEventFilter(const QByteArray &eventType, void *message, qintptr *result) override;
 
@@ -27,4 +30,5 @@ signals:
 private:
     uint32_t m_type = 0;
     WId m_window = 0;
+    uint32_t m_cookie = 0;
 };

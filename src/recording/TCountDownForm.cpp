@@ -34,6 +34,7 @@ TCountDownForm::TCountDownForm(const QRect &owner, QWidget *parent)
         line(this, "NumberLabel", 48, Qt::white, QRect(0, hintTop - 73, ClientSize.width(), 73));
     m_number->setText(QStringLiteral("3"));
     m_hint = line(this, "HintLabel", 16, Qt::yellow, QRect(0, hintTop, ClientSize.width(), 36));
+    m_hint->setTextFormat(Qt::PlainText); // "Press <S> to stop record": <S> is a key, no tag
     // Integer halves as the original placement does (truncating towards zero).
     move(owner.x() + (owner.width() - ClientSize.width()) / 2,
          owner.y() + (owner.height() - ClientSize.height()) / 2);

@@ -51,7 +51,7 @@ std::string comboName(uint8_t code, uint8_t modifierSet) {
 
 } // namespace
 
-std::unique_ptr<KeyGrabber> KeyGrabber::open() {
+std::unique_ptr<KeyGrabber> KeyGrabber::open(uint32_t cookie) {
     int screenNumber = 0;
     xcb_connection_t *c = xcb_connect(nullptr, &screenNumber);
     if (xcb_connection_has_error(c)) {
@@ -68,11 +68,11 @@ std::unique_ptr<KeyGrabber> KeyGrabber::open() {
         xcb_disconnect(c);
         return nullptr;
     }
-    return std::unique_ptr<KeyGrabber>(new KeyGrabber(c, it.data->root, wakeFd));
+    return std::unique_ptr<KeyGrabber>(new KeyGrabber(c, it.data->root, wakeFd, cookie));
 }
 
-KeyGrabber::KeyGrabber(xcb_connection_t *connection, uint32_t root, int wakeFd)
-    : m_c(connection), m_root(root), m_wakeFd(wakeFd) {
+KeyGrabber::KeyGrabber(xcb_connection_t *connection, uint32_t root, int wakeFd, uint32_t cookie)
+    : m_c(connection), m_root(root), m_wakeFd(wakeFd), m_cookie(cookie) {
     m_messageAtom = internAtom(m_c, HotKeyMessage::MessageAtom);
     m_classAtom = internAtom(m_c, "WM_CLASS");
     m_pidAtom = internAtom(m_c, "_NET_WM_PID");
@@ -162,29 +162,43 @@ uint32_t KeyGrabber::keysymAt(uint8_t keycode, int level) const {
     return index < m_keysyms.size() ? m_keysyms[index] : 0;
 }
 
-std::vector<uint8_t> KeyGrabber::keycodesFor(uint8_t code) const {
+std::vector<KeyGrabber::Place> KeyGrabber::keysFor(uint8_t code) const {
     if (const uint8_t placed = VirtualKeyMap::positionKeycode(code))
-        return {placed};
-    std::vector<uint8_t> keycodes;
+        return {{placed, NumLockState::Any}};
+    std::vector<Place> places;
+    const auto listed = [&places](uint8_t keycode) {
+        return std::find_if(places.begin(), places.end(), [keycode](const Place &p) {
+                   return p.keycode == keycode;
+               }) != places.end();
+    };
     const std::vector<uint32_t> syms = VirtualKeyMap::keysymsFor(code);
+    const auto names = [&syms](uint32_t sym) {
+        return sym && std::find(syms.begin(), syms.end(), sym) != syms.end();
+    };
     // The first two levels: the key as typed and with Shift (keypad digits sit on the
     // second level, behind Num Lock).
-    for (int keycode = m_minKeycode; keycode <= m_maxKeycode; ++keycode)
-        for (int level = 0; level < std::min(m_keysymsPerKeycode, 2); ++level)
-            if (std::find(syms.begin(), syms.end(), keysymAt(uint8_t(keycode), level)) !=
-                    syms.end() &&
-                std::find(keycodes.begin(), keycodes.end(), keycode) == keycodes.end())
-                keycodes.push_back(uint8_t(keycode));
+    for (int keycode = m_minKeycode; keycode <= m_maxKeycode; ++keycode) {
+        const uint32_t first = keysymAt(uint8_t(keycode), 0);
+        const uint32_t second = m_keysymsPerKeycode > 1 ? keysymAt(uint8_t(keycode), 1) : 0;
+        const bool onFirst = names(first), onSecond = names(second);
+        if ((!onFirst && !onSecond) || listed(uint8_t(keycode)))
+            continue;
+        // A keypad key whose second level Num Lock selects: the key is the listed one only in
+        // the Num Lock state of the level that names it.
+        NumLockState numLock = NumLockState::Any;
+        if (m_numLockMask && isKeypadKeysym(second) && onFirst != onSecond)
+            numLock = onSecond ? NumLockState::On : NumLockState::Off;
+        places.push_back({uint8_t(keycode), numLock});
+    }
     // The digit row by place, for layouts that type other signs on it.
     if (code >= '0' && code <= '9')
         for (uint8_t keycode = 10; keycode <= 19; ++keycode)
-            if (VirtualKeyMap::digitFromKeycode(keycode) == code &&
-                std::find(keycodes.begin(), keycodes.end(), keycode) == keycodes.end())
-                keycodes.push_back(keycode);
-    return keycodes;
+            if (VirtualKeyMap::digitFromKeycode(keycode) == code && !listed(keycode))
+                places.push_back({keycode, NumLockState::Any});
+    return places;
 }
 
-std::vector<uint16_t> KeyGrabber::lockCombinations() const {
+std::vector<uint16_t> KeyGrabber::lockCombinations(NumLockState numLock) const {
     std::vector<uint16_t> combos{0};
     for (const uint16_t lock : {uint16_t(XCB_MOD_MASK_LOCK), m_numLockMask, m_scrollLockMask}) {
         if (!lock)
@@ -193,13 +207,17 @@ std::vector<uint16_t> KeyGrabber::lockCombinations() const {
         for (size_t i = 0; i < n; ++i)
             combos.push_back(uint16_t(combos[i] | lock));
     }
+    if (numLock != NumLockState::Any && m_numLockMask)
+        std::erase_if(combos, [this, numLock](uint16_t locks) {
+            return bool(locks & m_numLockMask) != (numLock == NumLockState::On);
+        });
     return combos;
 }
 
 void KeyGrabber::ungrabAll() {
     std::lock_guard lock(m_mutex);
     for (const Grab &g : m_grabs)
-        for (const uint16_t locks : lockCombinations())
+        for (const uint16_t locks : lockCombinations(g.numLock))
             xcb_ungrab_key(m_c, g.keycode, m_root, uint16_t(g.mask | locks));
     m_grabs.clear();
 }
@@ -215,8 +233,8 @@ void KeyGrabber::setKeys(const std::vector<Key> &keys) {
             const uint16_t mask = uint16_t(((key.modifierSet & 1) ? XCB_MOD_MASK_CONTROL : 0) |
                                            ((key.modifierSet & 2) ? m_altMask : 0) |
                                            ((key.modifierSet & 4) ? XCB_MOD_MASK_SHIFT : 0));
-            const std::vector<uint8_t> keycodes = keycodesFor(key.code);
-            if (keycodes.empty()) {
+            const std::vector<Place> places = keysFor(key.code);
+            if (places.empty()) {
                 std::fprintf(stderr,
                              "orvanta-capturo: the hot key %s has no key on this "
                              "keyboard\n",
@@ -224,18 +242,19 @@ void KeyGrabber::setKeys(const std::vector<Key> &keys) {
                 continue;
             }
             bool taken = false;
-            for (const uint8_t keycode : keycodes) {
+            for (const Place &place : places) {
                 std::vector<xcb_void_cookie_t> cookies;
-                for (const uint16_t locks : lockCombinations())
+                for (const uint16_t locks : lockCombinations(place.numLock))
                     cookies.push_back(xcb_grab_key_checked(m_c, 0, m_root, uint16_t(mask | locks),
-                                                           keycode, XCB_GRAB_MODE_ASYNC,
+                                                           place.keycode, XCB_GRAB_MODE_ASYNC,
                                                            XCB_GRAB_MODE_ASYNC));
                 for (const xcb_void_cookie_t cookie : cookies)
                     if (xcb_generic_error_t *error = xcb_request_check(m_c, cookie)) {
                         taken = true;
                         std::free(error);
                     }
-                m_grabs.push_back(Grab{keycode, mask, key.code, key.modifierSet});
+                m_grabs.push_back(
+                    Grab{place.keycode, place.numLock, mask, key.code, key.modifierSet});
             }
             if (taken)
                 std::fprintf(stderr,
@@ -262,8 +281,12 @@ void KeyGrabber::run() {
         }
         if (xcb_connection_has_error(m_c))
             return;
-        if (poll(fds, 2, -1) < 0 && errno != EINTR)
+        // While a key's release may go elsewhere, its state is read now and then: 50 ms is
+        // shorter than a quick second press of the key.
+        if (poll(fds, 2, m_watchHeld ? 50 : -1) < 0 && errno != EINTR)
             return;
+        if (m_watchHeld)
+            forgetReleasedKeys();
         if (fds[1].revents & POLLIN) {
             uint64_t count = 0;
             [[maybe_unused]] const ssize_t n = read(m_wakeFd, &count, sizeof count);
@@ -277,6 +300,8 @@ void KeyGrabber::onKey(uint8_t keycode, uint16_t state, bool down) {
             return; // an auto-repeat of a held key
     } else {
         m_down.erase(keycode);
+        // This release may have ended the grab that brought us the other held keys.
+        m_watchHeld = !m_down.empty();
     }
     uint8_t modifierSet = 0;
     {
@@ -288,6 +313,17 @@ void KeyGrabber::onKey(uint8_t keycode, uint16_t state, bool down) {
     const uint8_t code = codeForEvent(keycode, state);
     if (code)
         send(code, HotKeyMessage::keyFlags(uint8_t(keycode - 8), !down), modifierSet);
+}
+
+void KeyGrabber::forgetReleasedKeys() {
+    Reply<xcb_query_keymap_reply_t> keymap(
+        xcb_query_keymap_reply(m_c, xcb_query_keymap(m_c), nullptr));
+    if (!keymap)
+        return;
+    std::erase_if(m_down, [&keymap](uint8_t keycode) {
+        return !(keymap->keys[keycode / 8] & (1u << (keycode % 8)));
+    });
+    m_watchHeld = !m_down.empty();
 }
 
 uint8_t KeyGrabber::codeForEvent(uint8_t keycode, uint16_t state) const {
@@ -372,6 +408,7 @@ void KeyGrabber::send(uint8_t code, uint32_t flags, uint8_t modifierSet) {
     message.data.data32[1] = code;
     message.data.data32[2] = flags;
     message.data.data32[3] = modifierSet;
+    message.data.data32[4] = m_cookie;
     xcb_send_event(m_c, 0, window, XCB_EVENT_MASK_NO_EVENT,
                    reinterpret_cast<const char *>(&message));
     xcb_flush(m_c);

@@ -32,4 +32,9 @@ uint8_t digitFromKeycode(uint8_t keycode);
 // "Page Down", ";"); empty for codes without a key.
 std::string usName(uint8_t code);
 
+// X's name of the key's main keysym, as the XDG shortcut syntax and xkbcommon take it ("a",
+// "F9", "KP_5", "Prior", "semicolon"); a punctuation key by what it types on a US keyboard.
+// Empty for codes without a key, and for 223, which a US keyboard lacks.
+std::string keysymName(uint8_t code);
+
 } // namespace VirtualKeyMap
