@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Grabs one key on the root window the way another program's global shortcut would, and
-holds it.   HotKeyGrab.py KEYSYM SECONDS
+holds it.   HotKeyGrab.py KEYSYM SECONDS [MODIFIERS]
+MODIFIERS is the X modifier mask of the grab (16: Num Lock on), 0 when left out.
 Prints "grabbed" (and holds the grab for SECONDS) or "taken" (exit 1) when another client
 holds the key already."""
 import ctypes
@@ -29,7 +30,8 @@ display = x.XOpenDisplay(None)
 if not display:
     sys.exit("cannot open the display")
 keycode = x.XKeysymToKeycode(display, x.XStringToKeysym(sys.argv[1].encode()))
-x.XGrabKey(display, keycode, 0, x.XDefaultRootWindow(display), 1, 1, 1)  # async, async
+modifiers = int(sys.argv[3]) if len(sys.argv) > 3 else 0
+x.XGrabKey(display, keycode, modifiers, x.XDefaultRootWindow(display), 1, 1, 1)  # async, async
 x.XSync(display, 0)
 if errors:
     print("taken", flush=True)

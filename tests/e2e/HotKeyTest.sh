@@ -2,7 +2,9 @@
 # Global hot keys on the real program in the virtual desktop, keys sent with xdotool (XTEST,
 # as a keyboard would): recording driven by F9/F10/F11/F12, the countdown cancelled by F11,
 # exact modifier sets, a punctuation key, the hook gone after recorder mode, a program
-# without its module, and a key another program holds.
+# without its module, a key another program holds, keys of slots without an action left
+# alone, keypad twins with Num Lock, two hot keys held across each other, and messages
+# forged by another X client.
 #   HotKeyTest.sh CASE PROGRAM
 set -u
 case_name=${1:?case}; program=${2:?program}
@@ -20,7 +22,9 @@ cleanup() {
     [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
     [ -n "$holder" ] && kill "$holder" 2>/dev/null
     # the locks go back off for the next test on this desktop
-    [ "$(lock_state)" = "on on" ] && xdotool key Num_Lock Caps_Lock
+    local locks; locks=$(lock_state)
+    [ "${locks% *}" = on ] && xdotool key Num_Lock
+    [ "${locks#* }" = on ] && xdotool key Caps_Lock
     wait 2>/dev/null
     rm -rf "$tmp"
 }
@@ -216,6 +220,69 @@ taken)
     wait_until 5 grep -q 'F12 is taken' "$tmp/err" || fail "the taken F12 is not reported on stderr"
     xdotool key F9
     recording_started || fail "F9 did not record while F12 is held elsewhere"
+    xdotool key F11
+    wait_until 15 main_window || fail "F11 did not stop the recording"
+    ;;
+auto_pan_free)
+    # Slot 4 (Start / Stop Auto Pan, F8) has no action: its key stays with other programs.
+    start_program
+    enter_recorder_mode
+    python3 "$here/HotKeyGrab.py" F8 0 >/dev/null || fail "F8 (Auto Pan, no action) is taken in recorder mode"
+    python3 "$here/HotKeyGrab.py" F9 0 >/dev/null && fail "F9 (Record) is not taken in recorder mode"
+    xdotool key F9
+    recording_started || fail "F9 did not start a recording"
+    xdotool key F11
+    wait_until 15 main_window || fail "F11 did not stop the recording"
+    ;;
+keypad_twin)
+    # Snapshot on Delete (code 46, the byte "."): the keypad's "." is Delete only while Num
+    # Lock is off; with Num Lock on it types its "." and is left to the focused program.
+    printf '[HotKey]\nCount=5\nHotKey0=x\nCASKey0=0\nHotKey1=y\nCASKey1=0\nHotKey2=z\nCASKey2=0\nHotKey3=.\nCASKey3=0\nHotKey4=w\nCASKey4=0\n' >"$data/HotKey.ini"
+    [ "$(lock_state)" = "off off" ] || fail "Num Lock / Caps Lock are not off at the start"
+    start_program
+    enter_recorder_mode
+    xdotool key KP_Delete
+    wait_until 10 sh -c "[ \$(ls '${save}Image/' 2>/dev/null | grep -c '^Snapshot') = 1 ]" \
+        || fail "the keypad's Delete (Num Lock off) took no snapshot"
+    xdotool key Num_Lock
+    [ "$(lock_state)" = "on off" ] || fail "could not switch Num Lock on"
+    python3 "$here/HotKeyGrab.py" KP_Delete 0 16 >/dev/null \
+        || fail "the keypad's \".\" is taken with Num Lock on"
+    xdotool key KP_Delete
+    sleep 3
+    [ "$(snapshots)" = 1 ] || fail "the keypad's \".\" with Num Lock on took a snapshot"
+    xdotool key Delete
+    wait_until 10 sh -c "[ \$(ls '${save}Image/' 2>/dev/null | grep -c '^Snapshot') = 2 ]" \
+        || fail "Delete with Num Lock on took no snapshot"
+    ;;
+held_across)
+    # F10 held (Pause: refused while nothing records), F12 pressed, F10 released, F12
+    # released: F12's release goes to another window. F12 pressed again is a new press.
+    start_program
+    enter_recorder_mode
+    xdotool keydown F10 keydown F12 keyup F10 keyup F12
+    wait_until 10 sh -c "[ \$(ls '${save}Image/' 2>/dev/null | grep -c '^Snapshot') = 1 ]" \
+        || fail "F12 pressed while F10 was held took no snapshot"
+    sleep 1
+    xdotool key F12
+    wait_until 10 sh -c "[ \$(ls '${save}Image/' 2>/dev/null | grep -c '^Snapshot') = 2 ]" \
+        || fail "the next F12 was taken for an auto-repeat ($(snapshots) snapshots)"
+    ;;
+forged_message)
+    # Another X client sends message 1124 (F9 going down) to the main window, without the
+    # cookie and with guessed ones: nothing records. The real F9 still does.
+    start_program
+    windows=$(xdotool search --all --pid "$pid" --class '^Orvanta Capturo$')
+    enter_recorder_mode
+    for w in $windows; do
+        python3 "$here/HotKeyForge.py" "$w" 120 0 1 0x12345678 0xffffffff >/dev/null \
+            || fail "could not send the message"
+    done
+    sleep 5
+    no_stop_bar || fail "a forged message started a recording"
+    [ -z "$(ls "$save" 2>/dev/null | grep '^Videoclip')" ] || fail "a forged message wrote a file"
+    xdotool key F9
+    recording_started || fail "F9 did not start a recording"
     xdotool key F11
     wait_until 15 main_window || fail "F11 did not stop the recording"
     ;;
