@@ -1,20 +1,41 @@
 // The "Keyboard Option" dialog on the test desktop: what key presses and its buttons put into
-// HotKey.ini; and the key texts that installing the keyboard hook puts on the real windows.
+// HotKey.ini; the key texts that installing the keyboard hook puts on the real windows; and
+// the real module on a Wayland session whose desktop offers no global shortcuts.
 #include "HotKeyTable.h"
 #include "IniFile.h"
 #include "KeyboardHook.h"
 #include "RecordingHarness.h"
+#include "TCountDownForm.h"
 #include "TKeyOptionForm.h"
 
 #include <QFile>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocumentFragment>
 #include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace {
+
+// What a label or tool tip shows of a text: rich text is rendered, so "<S>" would be a tag.
+QString shown(const QString &text, Qt::TextFormat format = Qt::AutoText) {
+    const bool rich =
+        format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text));
+    return rich ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
+}
+
+// Whether another X client could grab the key now (nothing of ours holds it).
+bool grabbable(const char *keysym) {
+    QProcess grab;
+    grab.start(QStringLiteral("python3"), {QStringLiteral(CAPTURO_TESTS_E2E_DIR "/HotKeyGrab.py"),
+                                           QLatin1String(keysym), QStringLiteral("0")});
+    return grab.waitForFinished(10000) && grab.exitStatus() == QProcess::NormalExit &&
+           grab.exitCode() == 0;
+}
 
 class HotKeyDialog : public ::testing::Test {
 protected:
@@ -157,7 +178,7 @@ TEST_F(HotKeyDialog, KeysAnIniValueCannotCarryAreRefused) {
     }
 }
 
-TEST_F(HotKeyDialog, CancelReloadsTheFileEscapeKeepsTheEdits) {
+TEST_F(HotKeyDialog, CancelReloadsTheFileEscapeClosesAndBindsNothing) {
     type(SlotRecord, Qt::Key_F5);
     click("CancelButton");
     EXPECT_FALSE(form.isVisible());
@@ -170,10 +191,25 @@ TEST_F(HotKeyDialog, CancelReloadsTheFileEscapeKeepsTheEdits) {
     QTest::keyPress(field(SlotPause), Qt::Key_Escape);
     EXPECT_FALSE(form.isVisible());
     EXPECT_EQ(fileBytes(), before);
-    // The field took Escape as its key, in memory only.
+    // Escape is no slot's key; the edit before it stays in memory until OK or Cancel.
     EXPECT_EQ(table.keyCodes[SlotRecord], 116);
-    EXPECT_EQ(table.keyCodes[SlotPause], 27);
-    EXPECT_EQ(field(SlotPause)->text(), "Esc");
+    EXPECT_EQ(table.keyCodes[SlotPause], 121);
+    EXPECT_EQ(table.modifierSets[SlotPause], 0);
+    EXPECT_EQ(field(SlotPause)->text(), "F10");
+
+    // Ctrl held, then Escape: closed, and the field shows its key again, not "Ctrl + ".
+    form.show();
+    send(SlotStop, QEvent::KeyPress, Qt::Key_Control, Qt::NoModifier);
+    send(SlotStop, QEvent::KeyPress, Qt::Key_Escape, Qt::ControlModifier);
+    EXPECT_FALSE(form.isVisible());
+    EXPECT_EQ(field(SlotStop)->text(), "F11");
+    EXPECT_EQ(table.keyCodes[SlotStop], 122);
+    EXPECT_EQ(table.modifierSets[SlotStop], 0);
+    // The next OK saves no Esc.
+    form.show();
+    click("OKButton");
+    for (const char *key : {"HotKey0", "HotKey1", "HotKey2", "HotKey3"})
+        EXPECT_NE(value(key), "\x1b") << key;
 }
 
 TEST(HotKeyHints, InstallingTheHookPutsTheKeysOnTheWindows) {
@@ -202,7 +238,87 @@ TEST(HotKeyHints, InstallingTheHookPutsTheKeysOnTheWindows) {
     EXPECT_EQ(button(h.stopBar.get(), "StopButton")->text(), "Stop Record <F11>");
     EXPECT_EQ(button(h.stopBar.get(), "PauseButton")->text(), "Pause <F10>");
     ASSERT_NE(button(h.tools.get(), "ToolButton1"), nullptr);
-    EXPECT_EQ(button(h.tools.get(), "ToolButton1")->toolTip(), "Start Record - Press <F9>");
+    EXPECT_EQ(shown(button(h.tools.get(), "ToolButton1")->toolTip()), "Start Record - Press <F9>");
     EXPECT_EQ(h.pause.toolTip(), "Pause Record - Press F10");
     EXPECT_EQ(h.stop.toolTip(), "Press <F11> to stop record");
+}
+
+// Keys such as A, B, I, P, S, U are also HTML tags: "Press <S> to stop record" must show the
+// key, where the texts are shown (the Record Tools tool tips, the countdown, the stop bar).
+TEST(HotKeyHints, KeysThatLookLikeTagsShowAsTyped) {
+    RecordingHarness h;
+    {
+        QFile f(h.dirs.dataFile("HotKey.ini"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[HotKey]\nCount=5\nHotKey0=A\nCASKey0=0\nHotKey1=U\nCASKey1=0\n"
+                "HotKey2=S\nCASKey2=0\nHotKey3=B\nCASKey3=0\nHotKey4=I\nCASKey4=0\n");
+    }
+    HotKeyTable table;
+    KeyboardHook::Setup setup;
+    setup.table = &table;
+    setup.iniPath = h.dirs.dataFile("HotKey.ini");
+    setup.modulePath = h.home.dir.path() + "/no-such-module.so";
+    setup.hints.recordToolTip = [&](const QString &t) { h.tools->SetRecordHint(t); };
+    setup.hints.imageToolTip = [&](const QString &t) { h.tools->SetImageHint(t); };
+    setup.hints.stopToolTip = [&](const QString &t) { h.stop.setToolTip(t); };
+    setup.hints.stopBarPauseKey = [&](const QString &t) { h.stopBar->SetPauseKeyText(t); };
+    setup.hints.stopBarStopKey = [&](const QString &t) { h.stopBar->SetStopKeyText(t); };
+    KeyboardHook hook(std::move(setup));
+    hook.InstallKeyboardHook();
+
+    auto *record = h.tools->findChild<QToolButton *>(QStringLiteral("ToolButton1"));
+    auto *image = h.tools->findChild<QToolButton *>(QStringLiteral("ToolButton4"));
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(shown(record->toolTip()), "Start Record - Press <A>");
+    EXPECT_EQ(shown(image->toolTip()), "Capture Image - Press <B>");
+
+    // The countdown shows the Stop command's hint.
+    TCountDownForm countdown(QRect(100, 100, 400, 300));
+    countdown.SetHint(h.stop.toolTip());
+    auto *hint = countdown.findChild<QLabel *>(QStringLiteral("HintLabel"));
+    ASSERT_NE(hint, nullptr);
+    EXPECT_EQ(shown(hint->text(), hint->textFormat()), "Press <S> to stop record");
+
+    auto *stop = h.stopBar->findChild<QToolButton *>(QStringLiteral("StopButton"));
+    ASSERT_NE(stop, nullptr);
+    EXPECT_EQ(stop->text(), "Stop Record <S>");
+}
+
+// A Wayland session (WAYLAND_DISPLAY set) whose desktop has no GlobalShortcuts portal: the
+// test desktop's bus has no portal at all. The real module keeps the keys through the X
+// grabs, which XWayland gives while our windows have the focus, and the user is told so once
+// a run, not at every start of recorder mode.
+TEST(HotKeyWayland, WithoutThePortalTheXGrabsStayAndTheUserIsToldOnce) {
+    const QByteArray waylandBefore = qgetenv("WAYLAND_DISPLAY");
+    qputenv("WAYLAND_DISPLAY", "capturo-test-no-compositor");
+    RecordingHarness h;
+    ASSERT_TRUE(writeFirstHotKeyIni(h.dirs.dataFile("HotKey.ini")));
+    HotKeyTable table;
+    QStringList notices;
+    KeyboardHook::Setup setup;
+    setup.table = &table;
+    setup.iniPath = h.dirs.dataFile("HotKey.ini");
+    setup.modulePath = QStringLiteral(CAPTURO_ZHOOK_MODULE);
+    setup.tellUser = [&](const QString &t) { notices << t; };
+    KeyboardHook hook(std::move(setup));
+
+    for (int round = 0; round < 2; ++round) {
+        hook.InstallKeyboardHook();
+        ASSERT_TRUE(hook.installed());
+        // The portal's answer comes first: then F9 is grabbed, and F8 (no action) is not.
+        EXPECT_TRUE(waitFor([] { return !grabbable("F9"); }, 20000)) << round;
+        EXPECT_TRUE(grabbable("F8")) << round;
+        QTest::qWait(300); // the queued notice of this round
+        EXPECT_EQ(notices.size(), 1) << round;
+        hook.RemoveKeyboardHook();
+        EXPECT_TRUE(grabbable("F9")) << round;
+    }
+    ASSERT_FALSE(notices.isEmpty());
+    EXPECT_TRUE(notices.front().contains("only while a window of Orvanta Capturo has the focus"))
+        << notices.front().toStdString();
+    if (waylandBefore.isNull())
+        qunsetenv("WAYLAND_DISPLAY");
+    else
+        qputenv("WAYLAND_DISPLAY", waylandBefore);
 }
