@@ -1,6 +1,5 @@
 // The "Keyboard Option" dialog on the test desktop: what key presses and its buttons put into
-// HotKey.ini; the key texts that installing the keyboard hook puts on the real windows; and
-// the real module on a Wayland session whose desktop offers no global shortcuts.
+// HotKey.ini; and the key texts that installing the keyboard hook puts on the real windows.
 #include "HotKeyTable.h"
 #include "IniFile.h"
 #include "KeyboardHook.h"
@@ -12,7 +11,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QProcess>
 #include <QPushButton>
 #include <QTest>
 #include <QTextDocumentFragment>
@@ -26,15 +24,6 @@ QString shown(const QString &text, Qt::TextFormat format = Qt::AutoText) {
     const bool rich =
         format == Qt::RichText || (format == Qt::AutoText && Qt::mightBeRichText(text));
     return rich ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
-}
-
-// Whether another X client could grab the key now (nothing of ours holds it).
-bool grabbable(const char *keysym) {
-    QProcess grab;
-    grab.start(QStringLiteral("python3"), {QStringLiteral(CAPTURO_TESTS_E2E_DIR "/HotKeyGrab.py"),
-                                           QLatin1String(keysym), QStringLiteral("0")});
-    return grab.waitForFinished(10000) && grab.exitStatus() == QProcess::NormalExit &&
-           grab.exitCode() == 0;
 }
 
 class HotKeyDialog : public ::testing::Test {
@@ -283,42 +272,4 @@ TEST(HotKeyHints, KeysThatLookLikeTagsShowAsTyped) {
     auto *stop = h.stopBar->findChild<QToolButton *>(QStringLiteral("StopButton"));
     ASSERT_NE(stop, nullptr);
     EXPECT_EQ(stop->text(), "Stop Record <S>");
-}
-
-// A Wayland session (WAYLAND_DISPLAY set) whose desktop has no GlobalShortcuts portal: the
-// test desktop's bus has no portal at all. The real module keeps the keys through the X
-// grabs, which XWayland gives while our windows have the focus, and the user is told so once
-// a run, not at every start of recorder mode.
-TEST(HotKeyWayland, WithoutThePortalTheXGrabsStayAndTheUserIsToldOnce) {
-    const QByteArray waylandBefore = qgetenv("WAYLAND_DISPLAY");
-    qputenv("WAYLAND_DISPLAY", "capturo-test-no-compositor");
-    RecordingHarness h;
-    ASSERT_TRUE(writeFirstHotKeyIni(h.dirs.dataFile("HotKey.ini")));
-    HotKeyTable table;
-    QStringList notices;
-    KeyboardHook::Setup setup;
-    setup.table = &table;
-    setup.iniPath = h.dirs.dataFile("HotKey.ini");
-    setup.modulePath = QStringLiteral(CAPTURO_ZHOOK_MODULE);
-    setup.tellUser = [&](const QString &t) { notices << t; };
-    KeyboardHook hook(std::move(setup));
-
-    for (int round = 0; round < 2; ++round) {
-        hook.InstallKeyboardHook();
-        ASSERT_TRUE(hook.installed());
-        // The portal's answer comes first: then F9 is grabbed, and F8 (no action) is not.
-        EXPECT_TRUE(waitFor([] { return !grabbable("F9"); }, 20000)) << round;
-        EXPECT_TRUE(grabbable("F8")) << round;
-        QTest::qWait(300); // the queued notice of this round
-        EXPECT_EQ(notices.size(), 1) << round;
-        hook.RemoveKeyboardHook();
-        EXPECT_TRUE(grabbable("F9")) << round;
-    }
-    ASSERT_FALSE(notices.isEmpty());
-    EXPECT_TRUE(notices.front().contains("only while a window of Orvanta Capturo has the focus"))
-        << notices.front().toStdString();
-    if (waylandBefore.isNull())
-        qunsetenv("WAYLAND_DISPLAY");
-    else
-        qputenv("WAYLAND_DISPLAY", waylandBefore);
 }

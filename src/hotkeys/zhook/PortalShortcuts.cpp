@@ -49,7 +49,12 @@ std::string comboText(uint8_t code, uint8_t modifierSet) {
 std::unique_ptr<PortalShortcuts> PortalShortcuts::open(Deliver deliver, Unavailable unavailable) {
     static int connections = 0;
     const QString name = QStringLiteral("zHook-portal-%1").arg(++connections);
-    QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, name);
+    // The session bus as the environment names it now (D-Bus itself reads the variable once a
+    // process).
+    const QString address = qEnvironmentVariable("DBUS_SESSION_BUS_ADDRESS");
+    QDBusConnection bus = address.isEmpty()
+                              ? QDBusConnection::connectToBus(QDBusConnection::SessionBus, name)
+                              : QDBusConnection::connectToBus(address, name);
     if (!bus.isConnected()) {
         QDBusConnection::disconnectFromBus(name);
         return nullptr;
