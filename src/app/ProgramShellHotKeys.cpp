@@ -40,9 +40,16 @@ void ProgramShell::createHotKeys() {
     setup.actions.takeSnapshot = [this] { m_controller->TakeSnapshot(); };
     setup.actions.countdown = [this] { return m_controller->countdown(); };
     setup.reportError = reportError;
-    // Shown over the Record Tools window: recorder mode has just begun.
+    // Over the Record Tools window, as recorder mode has just begun; not modal, so recorder
+    // mode goes on while it is read.
     setup.tellUser = [this](const QString &text) {
-        QMessageBox::information(m_tools.get(), QString::fromLatin1(AppLinks::ProgramTitle), text);
+        auto *box =
+            new QMessageBox(QMessageBox::Information, QString::fromLatin1(AppLinks::ProgramTitle),
+                            text, QMessageBox::Ok, m_tools.get());
+        box->setObjectName(QStringLiteral("HotKeyNoticeBox"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->show();
+        box->activateWindow();
     };
     m_keyboardHook = new KeyboardHook(std::move(setup), this);
 }

@@ -95,11 +95,13 @@ void KeyboardHook::hotKeyMessage(uint code, uint flags, uint modifierSet) {
 
 QString KeyboardHook::onlyInOurWindowsText() {
     return QStringLiteral(
-        "This desktop does not offer global hot keys to programs, so the hot keys work only "
+        "This desktop does not offer global hot keys to programs: the hot keys work only "
         "while a window of Orvanta Capturo has the focus.\n\n"
-        "To record from any window, give the commands \"orvanta-capturo --toggle\", "
-        "\"--pause\" and \"--snapshot\" keys of their own in the desktop's keyboard "
-        "settings.");
+        "To record from any window, bind keys to these commands in the desktop's keyboard "
+        "settings:\n"
+        "    orvanta-capturo --toggle\n"
+        "    orvanta-capturo --pause\n"
+        "    orvanta-capturo --snapshot");
 }
 
 void KeyboardHook::hotKeyNotice(int notice) {
