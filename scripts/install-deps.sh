@@ -24,6 +24,14 @@ PACKAGES=(
   desktop-file-utils
 )
 
+# KDE's desktop for the test of hot keys through the GlobalShortcuts portal (headless KWin with
+# XWayland, KDE's portal backend, the fake-input protocol's description): about 140 packages,
+# so only when asked: CAPTURO_KDE_PORTAL=1 (scripts/kde-shortcuts-session.sh).
+if [ "${CAPTURO_KDE_PORTAL:-0}" = 1 ]; then
+  PACKAGES+=(kwin-wayland xwayland xdg-desktop-portal xdg-desktop-portal-kde plasma-wayland-protocols
+             libwayland-dev)
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -21,6 +21,9 @@ constexpr char DesktopPath[] = "/org/freedesktop/portal/desktop";
 constexpr char Interface[] = "org.freedesktop.portal.GlobalShortcuts";
 constexpr char RequestInterface[] = "org.freedesktop.portal.Request";
 constexpr char SessionInterface[] = "org.freedesktop.portal.Session";
+// KDE names the program's shortcut group after the session's token when the program has no
+// application id, and keeps the user's own keys under that name: the same token every time.
+constexpr char SessionToken[] = "orvanta_capturo";
 // The desktop may show the user a dialog before it answers; the call itself answers at once.
 constexpr int CallTimeoutMs = 10000;
 
@@ -164,10 +167,10 @@ QVariant PortalShortcuts::shortcutList() const {
 }
 
 void PortalShortcuts::createSession() {
-    m_sessionRequest = request(
-        QStringLiteral("CreateSession"), {},
-        {{QStringLiteral("session_handle_token"), QStringLiteral("capturo%1").arg(++m_tokens)},
-         {QStringLiteral("shortcuts"), shortcutList()}});
+    m_sessionRequest =
+        request(QStringLiteral("CreateSession"), {},
+                {{QStringLiteral("session_handle_token"), QString::fromLatin1(SessionToken)},
+                 {QStringLiteral("shortcuts"), shortcutList()}});
 }
 
 void PortalShortcuts::bind() {
