@@ -19,6 +19,12 @@ void DialogPlacer::keepOutside(const QRect &area) {
     if (!m_active)
         qApp->installEventFilter(this);
     m_active = true;
+    // A notice shown before the recording began (it is not modal) would otherwise stay where
+    // it is, inside the area, until it is moved or closed.
+    for (QWidget *w : QApplication::topLevelWidgets()) {
+        if (w->isVisible() && qobject_cast<QDialog *>(w) && w->frameGeometry().intersects(area))
+            place(w);
+    }
 }
 
 void DialogPlacer::release() {
