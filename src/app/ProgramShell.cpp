@@ -152,6 +152,8 @@ void ProgramShell::wireCommands() {
             TMarkForm dialog(
                 m_form.projectDir().dataFile(SettingsFiles::Mark),
                 [this](bool on) { m_form.setWatermarkEnabled(on); }, &m_form);
+            // The preview shows the watermark on the area the next recording will have.
+            dialog.setCaptureArea(m_tools->CaptureRect().size());
             dialog.exec();
         });
     }
