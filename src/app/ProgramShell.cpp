@@ -233,7 +233,7 @@ bool ProgramShell::handleClose() {
                    QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
     };
     hooks.stopRecording = [this] { m_controller->Stop(); };
-    hooks.scheduleShown = [this] { return m_form.schedule().scheduleShown(); };
+    hooks.scheduleShown = [this] { return m_form.schedule().pending(); };
     hooks.confirmStopSchedule = [this] {
         return QMessageBox::warning(
                    &m_form, QStringLiteral("Note"),

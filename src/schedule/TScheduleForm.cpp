@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimeEdit>
 #include <QVBoxLayout>
@@ -123,6 +124,35 @@ void TScheduleForm::setStartTicked(bool on) {
 
 void TScheduleForm::setStopTicked(bool on) {
     m_stopCheck->setChecked(on);
+}
+
+TScheduleForm::Fields TScheduleForm::fields() const {
+    return {m_startCheck->isChecked(),  m_startDate->date(), m_startTime->time(),
+            m_stopCheck->isChecked(),   m_stopDate->date(),  m_stopTime->time(),
+            m_durations->currentIndex()};
+}
+
+void TScheduleForm::setFields(const Fields &f) {
+    m_startCheck->setChecked(f.startOn);
+    m_startDate->setDate(f.startDate);
+    m_startTime->setTime(f.startTime);
+    m_stopCheck->setChecked(f.stopOn);
+    m_stopDate->setDate(f.stopDate);
+    m_stopTime->setTime(f.stopTime);
+    m_durations->setCurrentIndex(f.duration);
+}
+
+void TScheduleForm::accept() {
+    const QString problem =
+        ScheduleRules::scheduleProblem(moments(), m_now ? m_now() : QDateTime::currentDateTime());
+    if (!problem.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Schedule"), problem, QMessageBox::Ok,
+                        this);
+        box.setObjectName(QStringLiteral("ScheduleProblemBox"));
+        box.exec();
+        return;
+    }
+    QDialog::accept();
 }
 
 void TScheduleForm::SetStopTime() {
