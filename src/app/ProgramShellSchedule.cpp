@@ -2,6 +2,7 @@
 // its start and stop performed on the main window's hidden Record and Stop commands.
 #include "ProgramShell.h"
 
+#include "RecordingController.h"
 #include "ScheduleTimer.h"
 #include "TForm1.h"
 #include "TVideoForm.h"

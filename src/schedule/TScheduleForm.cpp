@@ -4,11 +4,14 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -18,8 +21,42 @@ template <class T> T *named(T *widget, const char *name) {
     return widget;
 }
 
+// A click or a tab into a date or time field selects the whole part (year, hour, ...) under
+// the cursor, so digits typed replace it, as in the time fields users know; a cursor left
+// between two digits would make every digit typed an invalid time that the field drops.
+class SelectSectionOnEntry : public QObject {
+public:
+    explicit SelectSectionOnEntry(QDateTimeEdit *edit) : QObject(edit), m_edit(edit) {
+        edit->installEventFilter(this);
+        // The clicks land on the field's own line edit.
+        if (auto *line = edit->findChild<QLineEdit *>())
+            line->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        const QEvent::Type t = event->type();
+        if (t == QEvent::FocusIn || t == QEvent::MouseButtonRelease) {
+            QDateTimeEdit *edit = m_edit;
+            QTimer::singleShot(0, edit, [edit] {
+                if (edit->hasFocus())
+                    edit->setSelectedSection(edit->currentSection());
+            });
+        }
+        return false;
+    }
+
+private:
+    QDateTimeEdit *m_edit;
+};
+
+template <class Edit> Edit *selectingSections(Edit *edit) {
+    new SelectSectionOnEntry(edit);
+    return edit;
+}
+
 QDateEdit *dateField(const char *name) {
-    auto *edit = named(new QDateEdit, name);
+    auto *edit = selectingSections(named(new QDateEdit, name));
     edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     edit->setCalendarPopup(true);
     // Room for the whole date beside the popup arrow, whatever the style thinks.
@@ -28,7 +65,7 @@ QDateEdit *dateField(const char *name) {
 }
 
 QTimeEdit *timeField(const char *name) {
-    auto *edit = named(new QTimeEdit, name);
+    auto *edit = selectingSections(named(new QTimeEdit, name));
     edit->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 40);
     return edit;

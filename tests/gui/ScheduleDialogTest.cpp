@@ -266,16 +266,20 @@ TEST_F(ScheduleDialogTest, TimesAreTypedAndHalfTypedTimesUntickNothing) {
         "Cancel");
     EXPECT_EQ(ticked, (std::vector<bool>{true, true}));
     EXPECT_TRUE(performed.empty());
+    // Clicked between the hour's digits, as a user does, then typed: the hour becomes what
+    // was typed, and the minutes typed after it go to the minutes.
     showDialog(
         [&] {
             auto *time = field<QTimeEdit>("StopTime");
-            time->setFocus();
-            time->setCurrentSection(QDateTimeEdit::HourSection);
-            time->setSelectedSection(QDateTimeEdit::HourSection);
+            const QPoint between(time->fontMetrics().horizontalAdvance(QStringLiteral("1")) + 4,
+                                 time->height() / 2);
+            QTest::mouseClick(time, Qt::LeftButton, {}, between);
+            QTest::qWait(100);
             QTest::keyClicks(time, "11");
+            QTest::keyClicks(time, "20");
         },
         "OK");
-    EXPECT_EQ(shown("StopDate", "StopTime"), at("2026-12-13 11:05:00"));
+    EXPECT_EQ(shown("StopDate", "StopTime"), at("2026-12-13 11:20:00"));
 }
 
 TEST_F(ScheduleDialogTest, TimerPerformsTheScheduleAndAStopByHandEndsIt) {
