@@ -43,9 +43,9 @@ QDateTime defaultStop(const QDateTime &now);
 std::optional<QDateTime> stopTimeFor(const QDateTime &start, int durationIndex);
 
 // How long before its moment a scheduled start performs Record: the three seconds of the
-// countdown, and a second for entering recorder mode and opening the file, so the recording
-// already runs at the moment the user set.
-inline constexpr int StartLeadMs = 4000;
+// countdown, and two for entering recorder mode and opening the file (measured: up to about a
+// second on a busy machine), so the recording already runs at the moment the user set.
+inline constexpr int StartLeadMs = 5000;
 
 // The schedule as the dialog holds it, and what the ticks remember.
 struct Moments {

@@ -105,7 +105,7 @@ TEST_F(ScheduleShellTest, ScheduledStartAndStopRecordOneFileOfThatLengthThenExit
     EXPECT_TRUE(c.schedule->isEnabled());
     EXPECT_TRUE(c.scheduleOptions->isEnabled());
 
-    const QDateTime startAt = secondsAhead(3);
+    const QDateTime startAt = secondsAhead(8);
     const QDateTime stopAt = startAt.addSecs(9);
     setSchedule(startAt, stopAt);
     ASSERT_TRUE(form->schedule().isRunning());
@@ -210,7 +210,7 @@ TEST_F(ScheduleShellTest, BothMomentsPastAtTheFirstTickRecordNothingAndSaySo) {
     RecordingController &controller = shell->controller();
     int started = 0;
     QObject::connect(&controller, &RecordingController::recordingStarted, [&] { ++started; });
-    const QDateTime startAt = secondsAhead(6);
+    const QDateTime startAt = secondsAhead(10);
     setSchedule(startAt, startAt.addSecs(2));
     ASSERT_TRUE(form->schedule().isRunning());
     while (QDateTime::currentDateTime() <= startAt.addSecs(3))

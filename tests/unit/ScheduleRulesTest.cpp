@@ -252,7 +252,8 @@ TEST(ScheduleRules, StopWithNothingRecordingWaitsThenIsDropped) {
 TEST(ScheduleRules, ATickBeforeEitherMomentChangesNothing) {
     FakeRecorder rec;
     Moments m{true, at("2026-12-13 10:03:00"), true, at("2026-12-13 10:05:00")};
-    EXPECT_TRUE(scheduleTick(m, at("2026-12-13 10:02:55"), rec.commands()));
+    EXPECT_TRUE(
+        scheduleTick(m, at("2026-12-13 10:03:00").addMSecs(-StartLeadMs - 1), rec.commands()));
     EXPECT_TRUE(m.startOn);
     EXPECT_TRUE(m.stopOn);
     EXPECT_TRUE(rec.log.empty());
