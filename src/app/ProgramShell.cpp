@@ -1,6 +1,7 @@
 #include "ProgramShell.h"
 
 #include "AudioSettingsPanel.h"
+#include "CaptureGeometry.h"
 #include "ConfigError.h"
 #include "ConfigKeys.h"
 #include "ErrorMessage.h"
@@ -152,8 +153,10 @@ void ProgramShell::wireCommands() {
             TMarkForm dialog(
                 m_form.projectDir().dataFile(SettingsFiles::Mark),
                 [this](bool on) { m_form.setWatermarkEnabled(on); }, &m_form);
-            // The preview shows the watermark on the area the next recording will have.
-            dialog.setCaptureArea(m_tools->CaptureRect().size());
+            // The preview shows the watermark on the area the next recording will have:
+            // recorder mode begins with the default size.
+            dialog.setCaptureArea(m_tools->inRecorderMode() ? m_tools->CaptureRect().size()
+                                                            : DefaultCaptureSize);
             dialog.exec();
         });
     }
