@@ -156,7 +156,7 @@ void ProgramShell::wireCommands() {
             // The preview shows the watermark on the area the next recording will have:
             // recorder mode begins with the default size.
             dialog.setCaptureArea(m_tools->inRecorderMode() ? m_tools->CaptureRect().size()
-                                                            : DefaultCaptureSize);
+                                                            : CaptureGeometry::DefaultCaptureSize);
             dialog.exec();
         });
     }
