@@ -8,6 +8,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -270,10 +271,13 @@ TEST_F(ScheduleDialogTest, TimesAreTypedAndHalfTypedTimesUntickNothing) {
     // was typed, and the minutes typed after it go to the minutes.
     showDialog(
         [&] {
+            // the click lands on the field's text, where the window system delivers it
             auto *time = field<QTimeEdit>("StopTime");
-            const QPoint between(time->fontMetrics().horizontalAdvance(QStringLiteral("1")) + 4,
-                                 time->height() / 2);
-            QTest::mouseClick(time, Qt::LeftButton, {}, between);
+            auto *text = time->findChild<QLineEdit *>();
+            ASSERT_NE(text, nullptr);
+            const QPoint between(text->fontMetrics().horizontalAdvance(QStringLiteral("1")) + 3,
+                                 text->height() / 2);
+            QTest::mouseClick(text, Qt::LeftButton, {}, between);
             QTest::qWait(100);
             QTest::keyClicks(time, "11");
             QTest::keyClicks(time, "20");
