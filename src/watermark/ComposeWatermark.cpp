@@ -111,9 +111,13 @@ QPoint pictureBesideText(int placement, QSize text, QSize picture) {
 QSize scaledPictureSize(QSize picture, int percent) {
     if (picture.isEmpty())
         return picture;
-    const int w = std::max(1, picture.width() * percent / 100);
-    const int h = std::max(1, int(int64_t(picture.height()) * w / picture.width()));
-    return QSize(w, h);
+    // In 64 bits: a picture millions of pixels wide at 300 % is a size too large to draw (an
+    // error further on), not an overflow.
+    constexpr int64_t kLargest = int64_t(1) << 30;
+    const int64_t w = std::clamp<int64_t>(int64_t(picture.width()) * percent / 100, 1, kLargest);
+    const int64_t h =
+        std::clamp<int64_t>(int64_t(picture.height()) * w / picture.width(), 1, kLargest);
+    return QSize(int(w), int(h));
 }
 
 int frameOutlineInside(int borderSize) {

@@ -506,6 +506,8 @@ TEST(WatermarkCompose, NumbersFromAFileOrAPasteAreHeldToTheirLimits) {
     // and the steps: beyond any canvas, nothing is drawn
     s.xStep = QStringLiteral("-99999999999");
     EXPECT_EQ(alphaBox(composeRecordingPicture(s, QSize(300, 200), green)), QRect());
+    // a picture millions of pixels wide at 300 % is a size, not an overflow
+    EXPECT_EQ(scaledPictureSize(QSize(20000000, 2), 300), QSize(60000000, 6));
     // a text that is no number stays the conversion error
     s.borderSize = QStringLiteral("12a");
     s.frameOn = true;
