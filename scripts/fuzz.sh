@@ -27,7 +27,8 @@ if [ -z "$(ls -A "$work/RecordingRepairFuzz")" ]; then
 fi
 
 status=0
-for target in IniFileFuzz SizeCaptionFuzz RecordingRepairFuzz SettingsParsersFuzz; do
+for target in IniFileFuzz SizeCaptionFuzz RecordingRepairFuzz SettingsParsersFuzz \
+    WatermarkComposeFuzz; do
     findings=build-fuzz/findings/$target
     mkdir -p "$work/$target" "$findings"
     seeds=()

@@ -1,6 +1,7 @@
 #include "ProgramShell.h"
 
 #include "AudioSettingsPanel.h"
+#include "CaptureGeometry.h"
 #include "ConfigError.h"
 #include "ConfigKeys.h"
 #include "ErrorMessage.h"
@@ -152,6 +153,10 @@ void ProgramShell::wireCommands() {
             TMarkForm dialog(
                 m_form.projectDir().dataFile(SettingsFiles::Mark),
                 [this](bool on) { m_form.setWatermarkEnabled(on); }, &m_form);
+            // The preview shows the watermark on the area the next recording will have:
+            // recorder mode begins with the default size.
+            dialog.setCaptureArea(m_tools->inRecorderMode() ? m_tools->CaptureRect().size()
+                                                            : CaptureGeometry::DefaultCaptureSize);
             dialog.exec();
         });
     }
@@ -231,7 +236,7 @@ bool ProgramShell::handleClose() {
                    QMessageBox::Ok | QMessageBox::Cancel) == QMessageBox::Ok;
     };
     hooks.stopRecording = [this] { m_controller->Stop(); };
-    hooks.scheduleShown = [this] { return m_form.schedule().scheduleShown(); };
+    hooks.scheduleShown = [this] { return m_form.schedule().pending(); };
     hooks.confirmStopSchedule = [this] {
         return QMessageBox::warning(
                    &m_form, QStringLiteral("Note"),

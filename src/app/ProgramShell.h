@@ -63,4 +63,6 @@ private:
     KeyboardHook *m_keyboardHook = nullptr;
     UpdateCheck *m_update = nullptr;
     CloseFlow m_close;
+    // A scheduled Record waits for recorder mode to begin.
+    bool m_scheduledRecordQueued = false;
 };

@@ -2,6 +2,7 @@
 // its start and stop performed on the main window's hidden Record and Stop commands.
 #include "ProgramShell.h"
 
+#include "RecordingController.h"
 #include "ScheduleTimer.h"
 #include "TForm1.h"
 #include "TVideoForm.h"
@@ -17,14 +18,20 @@ void ProgramShell::wireSchedule() {
         connect(open, &QAction::triggered, &schedule, &ScheduleTimer::ShowDialog);
 
     ScheduleRules::Commands commands;
-    // While one of our dialogs waits for an answer the start waits too: the dialog would be
-    // recorded, and the user is in the middle of something.
+    // While one of our windows waits for an answer the start waits too, until it is closed:
+    // the window would be recorded, and the user is in the middle of something.
     commands.recordAllowed = [record = c.record] {
         return record->isEnabled() && QApplication::activeModalWidget() == nullptr;
     };
     commands.record = [this] { scheduledRecord(); };
     commands.stopAllowed = [stop = c.stop] { return stop->isEnabled(); };
     commands.stop = [stop = c.stop] { stop->trigger(); };
+    // The scheduled stop is owed to the Record from the moment it is queued until the
+    // recording runs (then Stop is allowed) or the start came to nothing.
+    commands.recordUnderWay = [this] {
+        return m_scheduledRecordQueued || m_controller->isStarting() ||
+               m_controller->isRecordingInProgress();
+    };
     schedule.setCommands(std::move(commands));
 }
 
@@ -38,8 +45,10 @@ void ProgramShell::scheduledRecord() {
     // the user would, so the recorded area is the one the window shows, the main window
     // leaves the screen and the tray offers Pause and Stop. Recorder mode waits in its own
     // loop, where the Record that follows is performed.
+    m_scheduledRecordQueued = true;
     QTimer::singleShot(0, this, &ProgramShell::runRecorderMode);
-    QTimer::singleShot(0, record, [record] {
+    QTimer::singleShot(0, record, [this, record] {
+        m_scheduledRecordQueued = false;
         if (record->isEnabled())
             record->trigger();
     });

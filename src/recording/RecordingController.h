@@ -92,6 +92,8 @@ public:
     bool isPaused() const { return m_status.paused(); }
     // A recording is in progress: Record disabled and the clock running.
     bool isRecordingInProgress() const;
+    // A Record is counting down or setting up the recording.
+    bool isStarting() const { return m_starting; }
     const QString &recordingFile() const { return m_recordingFile; }
     int clipCounter() const { return m_clipCounter; }
     const MostRecentFile &mostRecentFile() const { return m_recent; }

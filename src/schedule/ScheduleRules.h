@@ -42,28 +42,49 @@ QDateTime defaultStop(const QDateTime &now);
 // "Set Stop Time": the start moment plus the chosen length; nothing when no length is chosen.
 std::optional<QDateTime> stopTimeFor(const QDateTime &start, int durationIndex);
 
-// The schedule as the dialog holds it.
+// How long before its moment a scheduled start performs Record: the three seconds of the
+// countdown, and two for entering recorder mode and opening the file (measured: up to about a
+// second on a busy machine), so the recording already runs at the moment the user set.
+inline constexpr int StartLeadMs = 5000;
+
+// The schedule as the dialog holds it, and what the ticks remember.
 struct Moments {
     bool startOn = false;
     QDateTime start;
     bool stopOn = false;
     QDateTime stop;
+    // The schedule performed its Record: its stop is owed to that recording.
+    bool recordPerformed = false;
+    // A start dropped because its stop had passed before Record could be performed (the
+    // machine slept, or a window waited for an answer the whole time).
+    bool startMissed = false;
 };
 
+// Why OK cannot take the schedule, for the user; empty when it can. A ticked moment that does
+// not exist on the local clock (the hour skipped when the clocks go forward), a stop that is
+// not after a ticked start, and a stop that has already passed are refused.
+QString scheduleProblem(const Moments &moments, const QDateTime &now);
+
 // The commands a tick performs. "Allowed" is the enabled state of the main window's hidden
-// Record and Stop commands; performing is the click on them.
+// Record and Stop commands; performing is the click on them. `recordUnderWay` tells whether
+// a Record is queued, counting down or recording (until given: while Stop is allowed).
 struct Commands {
     std::function<bool()> recordAllowed;
     std::function<void()> record;
     std::function<bool()> stopAllowed;
     std::function<void()> stop;
+    std::function<bool()> recordUnderWay;
 };
 
-// One tick at `now`: a ticked moment that has passed performs its command when that command
-// is allowed and is then unticked; otherwise it waits for a later tick. Returns false when
-// now is past both moments (ticked or not): the schedule is over and both boxes are
-// unticked, so a start or stop that never found its command allowed is dropped.
-// "Past" is strictly later.
-bool scheduleTick(Moments &moments, const QDateTime &now, const Commands &commands);
+// One tick at `now`:
+//  - a ticked start is due StartLeadMs before its moment; it performs Record when Record is
+//    allowed and is then unticked, or waits for a later tick. A start whose ticked stop has
+//    already passed is dropped instead (startMissed), as a recording would be stopped at once.
+//  - a ticked stop is due strictly after its moment; it performs Stop when Stop is allowed and
+//    is then unticked; otherwise it waits while the Record it is owed to is under way (queued
+//    or counting down), and is dropped once nothing is.
+// Returns false when nothing is left to come: both boxes are unticked and the schedule is over.
+// A moment that is not a valid date-time is never compared; it comes to nothing.
+bool scheduleTick(Moments &m, const QDateTime &now, const Commands &commands);
 
 } // namespace ScheduleRules

@@ -22,10 +22,11 @@ public:
     // What a tick performs; see ScheduleRules::Commands. Until set, nothing is allowed.
     void setCommands(ScheduleRules::Commands commands) { m_commands = std::move(commands); }
     // The clock the dialog and the tick read; the local time by default.
-    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+    void setClock(std::function<QDateTime()> now);
 
-    // "Schedule" / "Schedule...": the dialog, modally. OK runs the timer when a box is ticked
-    // and stops it otherwise; any close then decides the schedule-shown flag.
+    // "Schedule" / "Schedule...": the dialog, modally. OK (which refuses moments that make no
+    // sense) runs the timer when a box is ticked and stops it otherwise; Cancel and Escape
+    // put the fields back as they were.
     void ShowDialog();
     // OK of the dialog.
     void ApplySchedule();
@@ -35,15 +36,17 @@ public:
     void ScheduleTick();
 
     bool isRunning() const { return m_timer.isActive(); }
-    // Set when the dialog last closed while the timer ran.
-    bool scheduleShown() const { return m_shown; }
+    // A scheduled start or stop is still to come: what Exit asks about.
+    bool pending() const;
     TScheduleForm &dialog() const { return *m_form; }
 
 private:
+    void tellMissed(const QDateTime &start, const QDateTime &stop);
+
     TScheduleForm *m_form;
     QTimer m_timer;
     ScheduleRules::Commands m_commands;
     std::function<QDateTime()> m_now;
-    bool m_shown = false;
     bool m_inTick = false;
+    bool m_recordPerformed = false;
 };

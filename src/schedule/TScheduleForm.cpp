@@ -4,10 +4,14 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QEvent>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTimeEdit>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -17,8 +21,42 @@ template <class T> T *named(T *widget, const char *name) {
     return widget;
 }
 
+// A click or a tab into a date or time field selects the whole part (year, hour, ...) under
+// the cursor, so digits typed replace it, as in the time fields users know; a cursor left
+// between two digits would make every digit typed an invalid time that the field drops.
+class SelectSectionOnEntry : public QObject {
+public:
+    explicit SelectSectionOnEntry(QDateTimeEdit *edit) : QObject(edit), m_edit(edit) {
+        edit->installEventFilter(this);
+        // The clicks land on the field's own line edit.
+        if (auto *line = edit->findChild<QLineEdit *>())
+            line->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override {
+        const QEvent::Type t = event->type();
+        if (t == QEvent::FocusIn || t == QEvent::MouseButtonRelease) {
+            QDateTimeEdit *edit = m_edit;
+            QTimer::singleShot(0, edit, [edit] {
+                if (edit->hasFocus())
+                    edit->setSelectedSection(edit->currentSection());
+            });
+        }
+        return false;
+    }
+
+private:
+    QDateTimeEdit *m_edit;
+};
+
+template <class Edit> Edit *selectingSections(Edit *edit) {
+    new SelectSectionOnEntry(edit);
+    return edit;
+}
+
 QDateEdit *dateField(const char *name) {
-    auto *edit = named(new QDateEdit, name);
+    auto *edit = selectingSections(named(new QDateEdit, name));
     edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     edit->setCalendarPopup(true);
     // Room for the whole date beside the popup arrow, whatever the style thinks.
@@ -27,7 +65,7 @@ QDateEdit *dateField(const char *name) {
 }
 
 QTimeEdit *timeField(const char *name) {
-    auto *edit = named(new QTimeEdit, name);
+    auto *edit = selectingSections(named(new QTimeEdit, name));
     edit->setDisplayFormat(QStringLiteral("HH:mm:ss"));
     edit->setMinimumWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 40);
     return edit;
@@ -123,6 +161,35 @@ void TScheduleForm::setStartTicked(bool on) {
 
 void TScheduleForm::setStopTicked(bool on) {
     m_stopCheck->setChecked(on);
+}
+
+TScheduleForm::Fields TScheduleForm::fields() const {
+    return {m_startCheck->isChecked(),  m_startDate->date(), m_startTime->time(),
+            m_stopCheck->isChecked(),   m_stopDate->date(),  m_stopTime->time(),
+            m_durations->currentIndex()};
+}
+
+void TScheduleForm::setFields(const Fields &f) {
+    m_startCheck->setChecked(f.startOn);
+    m_startDate->setDate(f.startDate);
+    m_startTime->setTime(f.startTime);
+    m_stopCheck->setChecked(f.stopOn);
+    m_stopDate->setDate(f.stopDate);
+    m_stopTime->setTime(f.stopTime);
+    m_durations->setCurrentIndex(f.duration);
+}
+
+void TScheduleForm::accept() {
+    const QString problem =
+        ScheduleRules::scheduleProblem(moments(), m_now ? m_now() : QDateTime::currentDateTime());
+    if (!problem.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Schedule"), problem, QMessageBox::Ok,
+                        this);
+        box.setObjectName(QStringLiteral("ScheduleProblemBox"));
+        box.exec();
+        return;
+    }
+    QDialog::accept();
 }
 
 void TScheduleForm::SetStopTime() {

@@ -3,6 +3,7 @@
 #include "ScheduleRules.h"
 
 #include <QDialog>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -25,6 +26,24 @@ public:
     void PrepareShow(const QDateTime &now);
 
     ScheduleRules::Moments moments() const;
+    // The clock OK checks the moments against.
+    void setClock(std::function<QDateTime()> now) { m_now = std::move(now); }
+    // What the fields hold, to put back when the dialog is cancelled.
+    struct Fields {
+        bool startOn;
+        QDate startDate;
+        QTime startTime;
+        bool stopOn;
+        QDate stopDate;
+        QTime stopTime;
+        int duration;
+    };
+    Fields fields() const;
+    void setFields(const Fields &f);
+
+    // OK: refuses, with a message, moments that make no sense (see
+    // ScheduleRules::scheduleProblem); the dialog stays open.
+    void accept() override;
     // The tick's unticking of a moment that fired or was dropped.
     void setStartTicked(bool on);
     void setStopTicked(bool on);
@@ -44,4 +63,5 @@ private:
     QTimeEdit *m_stopTime;
     QComboBox *m_durations;
     QPushButton *m_setStopTime;
+    std::function<QDateTime()> m_now;
 };

@@ -1,11 +1,13 @@
 #include "ComposeWatermark.h"
 
+#include "ConfigError.h"
 #include "IniFile.h"
 #include "WatermarkLayer.h"
 
 #include <QFont>
 #include <QFontMetrics>
 #include <QPainter>
+#include <QRegularExpression>
 #include <algorithm>
 #include <optional>
 
@@ -109,24 +111,42 @@ QPoint pictureBesideText(int placement, QSize text, QSize picture) {
 QSize scaledPictureSize(QSize picture, int percent) {
     if (picture.isEmpty())
         return picture;
-    const int w = std::max(1, picture.width() * percent / 100);
-    const int h = std::max(1, int(int64_t(picture.height()) * w / picture.width()));
-    return QSize(w, h);
+    // In 64 bits: a picture millions of pixels wide at 300 % is a size too large to draw (an
+    // error further on), not an overflow.
+    constexpr int64_t kLargest = int64_t(1) << 30;
+    const int64_t w = std::clamp<int64_t>(int64_t(picture.width()) * percent / 100, 1, kLargest);
+    const int64_t h =
+        std::clamp<int64_t>(int64_t(picture.height()) * w / picture.width(), 1, kLargest);
+    return QSize(int(w), int(h));
 }
 
 int frameOutlineInside(int borderSize) {
     return std::max(1, (borderSize + 1) / 2);
 }
 
+int heldInteger(const QString &text, int low, int high) {
+    try {
+        return std::clamp(integerOf(text), low, high);
+    } catch (const ConfigError &) {
+        // Digits too many for an int are still a number, just far beyond the limit.
+        static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+        if (!digits.match(text).hasMatch())
+            throw;
+        return text.startsWith(QLatin1Char('-')) ? low : high;
+    }
+}
+
 WatermarkNumbers readWatermarkNumbers(const WatermarkSettings &s) {
     WatermarkNumbers n;
     // Steps are taken as typed; beyond a million pixels the watermark is off any canvas, and
     // the position arithmetic must not overflow.
-    constexpr int kFarthest = 1000000;
-    n.xStep = std::clamp(integerOf(s.xStep), -kFarthest, kFarthest);
-    n.yStep = std::clamp(integerOf(s.yStep), -kFarthest, kFarthest);
-    n.fontSize = integerOf(s.fontSize);
-    n.borderSize = integerOf(s.borderSize);
+    constexpr int kFarthest = WatermarkLimits::StepReach;
+    n.xStep = heldInteger(s.xStep, -kFarthest, kFarthest);
+    n.yStep = heldInteger(s.yStep, -kFarthest, kFarthest);
+    // The sizes go into picture sizes (content + 2 x border + 10): held to the dialog's range,
+    // whatever a file or a pasted text says.
+    n.fontSize = heldInteger(s.fontSize, 0, WatermarkLimits::MaxFontSize);
+    n.borderSize = heldInteger(s.borderSize, 0, WatermarkLimits::MaxBorderSize);
     return n;
 }
 
@@ -151,9 +171,8 @@ WatermarkContent composeTextLayer(const WatermarkSettings &s, int fontSize, QSiz
     const QImage device = textCanvas(QSize(1, 1), 0); // the canvases' 96 dots per inch
     const QFontMetrics metrics(font, &device);
     const int margin = metrics.height() + 8;
-    QRect area = metrics.boundingRect(layout, flags, text)
-                     .adjusted(-margin, -margin, margin, margin)
-                     .intersected(layout);
+    const QRect bounds = metrics.boundingRect(layout, flags, text);
+    QRect area = bounds.adjusted(-margin, -margin, margin, margin).intersected(layout);
     if (area.isEmpty())
         area = QRect(0, 0, 1, 1);
     QImage colour = textCanvas(area.size(), 0xFFFFFFFFu);
@@ -175,6 +194,7 @@ WatermarkContent composeTextLayer(const WatermarkSettings &s, int fontSize, QSiz
         }
     }
     layer.opacity = layerOpacity(s.textOpacity);
+    layer.textCut = !layout.contains(bounds);
     return layer;
 }
 
@@ -182,9 +202,11 @@ WatermarkContent composeWatermarkContent(const WatermarkSettings &s, const QImag
                                          QSize canvas) {
     const WatermarkNumbers n = readWatermarkNumbers(s);
     std::optional<WatermarkLayer> text, image;
+    bool textCut = false;
     if (s.textOn) {
         const WatermarkContent t = composeTextLayer(s, n.fontSize, canvas);
         text = WatermarkLayer{t.image, 0, 0, t.opacity};
+        textCut = t.textCut;
     }
     if (s.imageOn) {
         const QImage source = picture.convertToFormat(QImage::Format_ARGB32);
@@ -209,50 +231,64 @@ WatermarkContent composeWatermarkContent(const WatermarkSettings &s, const QImag
         content.x = content.y = n.borderSize + 5;
         content = mergeLayers(frame, content);
     }
-    return {content.image, content.opacity};
+    return {content.image, content.opacity, textCut};
 }
 
 namespace {
+struct Composed {
+    QImage image;
+    QRect placed; // the single watermark's rectangle on the canvas; empty for tiles or nothing
+    bool textCut = false;
+};
+
 // Steps 2 to 9 on a canvas made ready (the sample picture opaque, or the recording's
-// transparent one).
-QImage composeOnto(QImage canvas, const WatermarkSettings &s, const QImage &picture, bool preview,
-                   const QColor &viewBackground) {
+// transparent one). The content carries its layers' own opacities (the text's, the picture's,
+// the frame's) and is laid down at its own opacity in both paths, so the recording shows what
+// the preview shows; the image opacity is the picture's, not the text's or the frame's.
+Composed composeOnto(QImage canvas, const WatermarkSettings &s, const QImage &picture, bool preview,
+                     const QColor &viewBackground) {
     const int W = canvas.width(), H = canvas.height();
     const WatermarkNumbers n = readWatermarkNumbers(s);
     const WatermarkContent content = composeWatermarkContent(s, picture, canvas.size());
     if (content.image.isNull())
-        return canvas;
+        return {canvas, QRect(), false};
     const int w = content.image.width(), h = content.image.height();
     const QPoint at = watermarkCellPosition(s.position, W, H, w, h, n.xStep, n.yStep);
-    const int opacity = layerOpacity(s.imageOpacity);
+    const int opacity = content.opacity;
 
     if (s.single) {
+        const QRect placed(at, content.image.size());
         if (!preview) {
             compositeInto(canvas, content.image, at, opacity);
-            return canvas;
+            return {canvas, placed, content.textCut};
         }
         // Every layer merged over the view's background: the picture covers them all.
         // A watermark far off the picture grows it only so far: beyond that lies nothing but
         // the view's background.
         constexpr int kGrowth = 2048;
-        const QRect all =
-            canvas.rect()
-                .united(QRect(at, content.image.size()))
-                .intersected(canvas.rect().adjusted(-kGrowth, -kGrowth, kGrowth, kGrowth));
+        const QRect all = canvas.rect().united(placed).intersected(
+            canvas.rect().adjusted(-kGrowth, -kGrowth, kGrowth, kGrowth));
         QImage merged = newWatermarkImage(all.size());
         merged.fill(viewBackground.rgb() | 0xFF000000u);
         compositeInto(merged, canvas, -all.topLeft(), 255);
-        compositeInto(merged, content.image, at - all.topLeft(), content.opacity);
-        return merged;
+        compositeInto(merged, content.image, at - all.topLeft(), opacity);
+        return {merged, placed, content.textCut};
     }
     // Tiles do not overlap, and what lies outside the canvas is cut away in both paths, so
     // each tile goes straight into the canvas.
     if (W <= 0 || H <= 0)
-        return canvas;
+        return {canvas, QRect(), false};
     for (int x = tileStart(at.x(), w); x < W; x += w)
         for (int y = tileStart(at.y(), h); y < H; y += h)
             compositeInto(canvas, content.image, QPoint(x, y), opacity);
-    return canvas;
+    return {canvas, QRect(), false};
+}
+
+Composed composeRecording(const WatermarkSettings &s, QSize size, const QImage &picture) {
+    readWatermarkNumbers(s);
+    QImage canvas = newWatermarkImage(size.expandedTo(QSize(1, 1)));
+    canvas.fill(0x00FFFFFFu); // white, fully transparent
+    return composeOnto(std::move(canvas), s, picture, false, QColor());
 }
 } // namespace
 
@@ -276,12 +312,30 @@ QImage ComposeWatermark(const WatermarkSettings &s, const QImage &background, co
         for (int x = 0; x < W; ++x)
             row[x] = (in[x] & 0xFFFFFF) | alpha;
     }
-    return composeOnto(std::move(canvas), s, picture, preview, viewBackground);
+    return composeOnto(std::move(canvas), s, picture, preview, viewBackground).image;
 }
 
 QImage composeRecordingPicture(const WatermarkSettings &s, QSize size, const QImage &picture) {
-    readWatermarkNumbers(s);
-    QImage canvas = newWatermarkImage(size.expandedTo(QSize(1, 1)));
-    canvas.fill(0x00FFFFFFu); // white, fully transparent
-    return composeOnto(std::move(canvas), s, picture, false, QColor());
+    return composeRecording(s, size, picture).image;
+}
+
+WatermarkPreview composeAreaPreview(const WatermarkSettings &s, const QImage &sample,
+                                    const QImage &picture, QSize area, QSize view) {
+    area = area.expandedTo(QSize(1, 1));
+    const Composed mark = composeRecording(s, area, picture);
+    // The sample scene stretched over the area, the recording's picture over it as the engine
+    // lays it over the video, then the whole made small enough for the view.
+    QImage scene = sample.scaled(area, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                       .convertToFormat(QImage::Format_ARGB32);
+    if (scene.isNull())
+        scene = newWatermarkImage(area);
+    compositeInto(scene, mark.image, QPoint(0, 0), 255);
+    WatermarkPreview out;
+    out.area = area;
+    out.placed = mark.placed;
+    out.textCut = mark.textCut;
+    out.image = area.width() > view.width() || area.height() > view.height()
+                    ? scene.scaled(view, Qt::KeepAspectRatio, Qt::SmoothTransformation)
+                    : scene;
+    return out;
 }

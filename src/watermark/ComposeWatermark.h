@@ -25,8 +25,13 @@ QSize scaledPictureSize(QSize picture, int percent);
 // is centred on the layer's edge, rounded up, at least one pixel.
 int frameOutlineInside(int borderSize);
 
-// The settings with their edit texts read as integers; throws ConfigError with the conversion
-// message ("'-' is not a valid integer value") for a text that is not a decimal integer.
+// An edit's text as an integer held to [low, high]: a number beyond the int range counts as
+// the limit on its side. Throws ConfigError with the conversion message for any other text.
+int heldInteger(const QString &text, int low, int high);
+
+// The settings with their edit texts read as integers, held to WatermarkLimits; throws ConfigError
+// with the conversion message ("'-' is not a valid integer value") for a text that is not a decimal
+// integer.
 struct WatermarkNumbers {
     int xStep = 0, yStep = 0, fontSize = 0, borderSize = 0;
 };
@@ -37,6 +42,7 @@ WatermarkNumbers readWatermarkNumbers(const WatermarkSettings &settings);
 struct WatermarkContent {
     QImage image;
     int opacity = 255;
+    bool textCut = false; // the text's layout reaches beyond the canvas, which cuts it
 };
 // The text layer alone (text cut to the bounding box of its glyphs), for tests and the content.
 WatermarkContent composeTextLayer(const WatermarkSettings &settings, int fontSize, QSize canvas);
@@ -49,13 +55,30 @@ WatermarkContent composeWatermarkContent(const WatermarkSettings &settings, cons
 //  - preview: over `background` (opaque); a single watermark that reaches beyond it enlarges
 //    the picture, the grown part filled with `viewBackground`; a tiling is cut to it.
 //  - recording (preview false): a canvas of `background`'s colour with alpha 0 everywhere and
-//    the watermark composited in with the image opacity; the picture for imagetmp.png.
+//    the watermark composited in at the opacities the preview shows; the picture for
+//    imagetmp.png.
 // `picture` is the current picture (the built-in one unless another was chosen). Throws
 // ConfigError for a step, font size or border size that is not an integer. Needs a
 // QGuiApplication (fonts); any thread that may use QPainter on a QImage.
 QImage ComposeWatermark(const WatermarkSettings &settings, const QImage &background,
                         const QImage &picture, bool preview,
                         const QColor &viewBackground = QColor(240, 240, 240));
+// What a recording of an `area`-sized capture rectangle will carry, shown over the sample scene
+// stretched to that size and made small enough for a `view` (aspect kept): text wraps and
+// everything is placed as in the recording.
+struct WatermarkPreview {
+    QImage image;
+    QSize area;
+    QRect placed; // the single watermark on the area; empty when tiled or when there is none
+    bool textCut = false;
+    // Part of the text or of a single watermark lies beyond the area's edges and is not
+    // recorded.
+    bool cutOff() const {
+        return textCut || (!placed.isEmpty() && !QRect(QPoint(0, 0), area).contains(placed));
+    }
+};
+WatermarkPreview composeAreaPreview(const WatermarkSettings &settings, const QImage &sample,
+                                    const QImage &picture, QSize area, QSize view);
 // The recording's picture for a canvas of `size`: ComposeWatermark with the preview flag clear
 // over a white background of that size, without making the white picture first.
 QImage composeRecordingPicture(const WatermarkSettings &settings, QSize size,

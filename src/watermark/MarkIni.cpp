@@ -1,5 +1,7 @@
 #include "MarkIni.h"
 
+#include "ComposeWatermark.h"
+#include "ConfigError.h"
 #include "IniFile.h"
 
 #include <QFile>
@@ -7,8 +9,18 @@
 #include <algorithm>
 
 namespace {
-int integerOf(const QString &text) {
-    return parseDecimalInteger(text.toStdString());
+int heldStep(int step) {
+    return std::clamp(step, -WatermarkLimits::StepReach, WatermarkLimits::StepReach);
+}
+
+// An edit's text held to [low, high] when it is a number; any other text stays as it is, so
+// it is still the conversion error it was when the watermark is composed or saved.
+QString heldText(const QString &text, int low, int high) {
+    try {
+        return QString::number(heldInteger(text, low, high));
+    } catch (const ConfigError &) {
+        return text;
+    }
 }
 
 // A few Windows system colours that panels start with, as the classic scheme has them.
@@ -94,8 +106,8 @@ void loadMarkIni(const IniFile &ini, WatermarkSettings &s, const QStringList &fo
     if (position >= 0 && position <= 8)
         s.position = position;
     s.single = integer("Position", "Single") != 0;
-    s.xStep = QString::number(integer("Position", "X"));
-    s.yStep = QString::number(integer("Position", "Y"));
+    s.xStep = QString::number(heldStep(integer("Position", "X")));
+    s.yStep = QString::number(heldStep(integer("Position", "Y")));
 
     s.textOn = integer("Text", "Enabled") != 0;
     s.text = iniText(ini.readString("Text", "Text"));
@@ -112,7 +124,8 @@ void loadMarkIni(const IniFile &ini, WatermarkSettings &s, const QStringList &fo
     const QString family = iniText(ini.readString("Text", "FontFamily", ""));
     if (!family.isEmpty() && fonts.contains(family))
         s.fontName = family;
-    s.fontSize = QString::number(std::clamp(integer("Text", "FontSize"), 0, 100));
+    s.fontSize =
+        QString::number(std::clamp(integer("Text", "FontSize"), 0, WatermarkLimits::MaxFontSize));
     const int style = integer("Text", "FontStyle");
     if (style >= 0 && style <= 7)
         s.fontStyle = style;
@@ -131,7 +144,8 @@ void loadMarkIni(const IniFile &ini, WatermarkSettings &s, const QStringList &fo
     s.imageOpacity = std::clamp(integer("Image", "Opacity"), 0, 100);
 
     s.frameOn = integer("Frame", "Enabled") != 0;
-    s.borderSize = iniText(ini.readString("Frame", "BorderSize"));
+    s.borderSize =
+        heldText(iniText(ini.readString("Frame", "BorderSize")), 0, WatermarkLimits::MaxBorderSize);
     s.borderColor = colorFromColorRef(integer("Frame", "BorderColor"));
     s.background = colorFromColorRef(integer("Frame", "Background"));
     s.frameOpacity = std::clamp(integer("Frame", "Opacity"), 0, 100);
@@ -141,8 +155,10 @@ void saveMarkIni(const IniFile &ini, const WatermarkSettings &s, const QStringLi
     ini.writeBool("Other", "WaterMark", s.enabled);
     ini.writeInteger("Position", "Position", s.position);
     ini.writeBool("Position", "Single", s.single);
-    ini.writeInteger("Position", "X", integerOf(s.xStep));
-    ini.writeInteger("Position", "Y", integerOf(s.yStep));
+    ini.writeInteger("Position", "X",
+                     heldInteger(s.xStep, -WatermarkLimits::StepReach, WatermarkLimits::StepReach));
+    ini.writeInteger("Position", "Y",
+                     heldInteger(s.yStep, -WatermarkLimits::StepReach, WatermarkLimits::StepReach));
 
     ini.writeBool("Text", "Enabled", s.textOn);
     ini.writeString("Text", "Text", iniBytes(oneLine(s.text)));
@@ -150,7 +166,7 @@ void saveMarkIni(const IniFile &ini, const WatermarkSettings &s, const QStringLi
     ini.writeInteger("Text", "FontName",
                      s.fontName.isEmpty() ? -1 : int(fonts.indexOf(s.fontName)));
     ini.writeString("Text", "FontFamily", iniBytes(s.fontName));
-    ini.writeInteger("Text", "FontSize", integerOf(s.fontSize));
+    ini.writeInteger("Text", "FontSize", heldInteger(s.fontSize, 0, WatermarkLimits::MaxFontSize));
     ini.writeInteger("Text", "FontStyle", s.fontStyle & 7);
     ini.writeInteger("Text", "FontAlign",
                      s.alignment == 3   ? 3
@@ -167,7 +183,8 @@ void saveMarkIni(const IniFile &ini, const WatermarkSettings &s, const QStringLi
     ini.writeInteger("Image", "Opacity", s.imageOpacity);
 
     ini.writeBool("Frame", "Enabled", s.frameOn);
-    ini.writeInteger("Frame", "BorderSize", integerOf(s.borderSize));
+    ini.writeInteger("Frame", "BorderSize",
+                     heldInteger(s.borderSize, 0, WatermarkLimits::MaxBorderSize));
     ini.writeInteger("Frame", "BorderColor", colorRefFromColor(s.borderColor));
     ini.writeInteger("Frame", "Background", colorRefFromColor(s.background));
     ini.writeInteger("Frame", "Opacity", s.frameOpacity);

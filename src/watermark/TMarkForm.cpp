@@ -50,6 +50,7 @@ TMarkForm::TMarkForm(const QString &markIniPath, std::function<void(bool)> setWa
     // The built-in picture, the sample scene and the installed fonts, sorted.
     m_picture = logoPicture();
     m_sample = previewSamplePicture();
+    m_area = m_sample.size();
     m_fonts = installedFontFamilies();
 
     auto *layout = new QVBoxLayout(this);
@@ -77,7 +78,15 @@ TMarkForm::TMarkForm(const QString &markIniPath, std::function<void(bool)> setWa
     m_image1->setPixmap(QPixmap::fromImage(m_sample));
     scroll->setWidget(m_image1);
     scroll->setWidgetResizable(false);
-    (new QVBoxLayout(m_previewBox))->addWidget(scroll);
+    auto *previewLayout = new QVBoxLayout(m_previewBox);
+    previewLayout->addWidget(scroll);
+    m_cutOff = new QLabel(m_previewBox);
+    m_cutOff->setObjectName(QStringLiteral("CutOffNote"));
+    m_cutOff->setWordWrap(true);
+    m_cutOff->setFixedWidth(324);
+    m_cutOff->setStyleSheet(QStringLiteral("color: #b00000;"));
+    m_cutOff->hide();
+    previewLayout->addWidget(m_cutOff);
     left->addWidget(m_previewBox);
 
     m_positionBox = new QGroupBox(QStringLiteral("Position"), this);
@@ -357,12 +366,73 @@ void TMarkForm::RefreshPreview() {
     BusyGuard busy;
     ++m_compositions;
     try {
-        m_preview = ComposeWatermark(settings(), m_sample, m_picture, true,
-                                     palette().color(QPalette::Window));
+        const WatermarkPreview preview =
+            composeAreaPreview(settings(), m_sample, m_picture, m_area, QSize(320, 240));
+        m_preview = preview.image;
         m_image1->setPixmap(QPixmap::fromImage(m_preview));
         m_image1->resize(m_preview.size());
+        QString note;
+        if (preview.cutOff()) {
+            const QSize w = preview.placed.size(), a = preview.area;
+            note = w.width() > a.width() || w.height() > a.height()
+                       ? QStringLiteral("The watermark (%1 x %2 pixels) is larger than the "
+                                        "recorded area (%3 x %4 pixels): its edges will be cut "
+                                        "off in the recording.")
+                             .arg(w.width())
+                             .arg(w.height())
+                             .arg(a.width())
+                             .arg(a.height())
+                       : QStringLiteral("The watermark reaches beyond the edge of the recorded "
+                                        "area (%1 x %2 pixels): that part will be cut off in the "
+                                        "recording.")
+                             .arg(a.width())
+                             .arg(a.height());
+        }
+        if (note != m_cutOff->text() || note.isEmpty() == m_cutOff->isVisible()) {
+            m_cutOff->setText(note);
+            m_cutOff->setVisible(!note.isEmpty());
+            keepCentred();
+        }
     } catch (const ConfigError &e) {
         showError(e.message());
+    }
+}
+
+void TMarkForm::setCaptureArea(QSize area) {
+    if (area.isEmpty() || area == m_area)
+        return;
+    m_area = area;
+    if (isVisible())
+        RefreshPreview();
+}
+
+QString TMarkForm::cutOffNote() const {
+    return m_cutOff->isVisible() ? m_cutOff->text() : QString();
+}
+
+void TMarkForm::textTicked() {
+    // A first text is readable: a file that never had a font (size 0, no family, as a missing
+    // key or an old file gives) gets the desktop's font at 28 points in white, which the frame's
+    // or the video's darker parts show.
+    if (!m_textOn->isChecked())
+        return;
+    bool sized = false;
+    const int size = m_fontSize->text().trimmed().toInt(&sized);
+    if (sized && size > 0 && m_fontName->currentIndex() >= 0)
+        return;
+    BusyGuard busy;
+    if (m_fontName->currentIndex() < 0) {
+        const QString family = QFont().family();
+        int index = int(m_fonts.indexOf(family));
+        if (index < 0)
+            index = int(m_fonts.indexOf(QStringLiteral("DejaVu Sans")));
+        m_fontName->setCurrentIndex(index >= 0 ? index : (m_fonts.isEmpty() ? -1 : 0));
+    }
+    if (!sized || size <= 0) {
+        m_fontSize->setText(QString::number(WatermarkDefaults::FontSize));
+        m_fontSizeUpDown->positionFromText();
+        if (panelColor(m_textColor) == QColor(Qt::black))
+            setPanelColor(m_textColor, Qt::white);
     }
 }
 

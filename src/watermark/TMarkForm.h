@@ -33,6 +33,13 @@ public:
               QWidget *parent = nullptr);
     ~TMarkForm() override;
 
+    // The size of the capture rectangle the next recording will have: the preview shows what
+    // that recording carries (text wrapped and placed on it), made small enough to fit. The
+    // sample picture's own size until set.
+    void setCaptureArea(QSize area);
+    // Shown under the preview while part of the watermark lies beyond the area's edges.
+    QString cutOffNote() const;
+
     // The settings the controls hold, and the controls set from settings.
     WatermarkSettings settings() const;
     void applySettings(const WatermarkSettings &s);
@@ -75,6 +82,7 @@ private:
     void keepCentred();
     void showGroupControls(QGroupBox *box, QCheckBox *tick);
     void showError(const QString &message);
+    void textTicked();
     void Button1Click();
     void Button3Click();
 
@@ -84,11 +92,13 @@ private:
     QImage m_sample;
     QImage m_picture;
     QImage m_preview;
+    QSize m_area;
     int m_compositions = 0;
     bool m_syncing = false;
 
     QCheckBox *m_enabled;
     QLabel *m_image1;
+    QLabel *m_cutOff;
     QGroupBox *m_previewBox, *m_positionBox, *m_imageBox, *m_textBox, *m_frameBox;
     QButtonGroup *m_cells;
     QLineEdit *m_xStep, *m_yStep;

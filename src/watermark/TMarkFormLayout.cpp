@@ -10,6 +10,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -106,7 +107,9 @@ void TMarkForm::buildTextGroup(QGroupBox *box) {
     m_fontSize->setObjectName(QStringLiteral("FontSize"));
     m_fontSize->setToolTip(QStringLiteral("Select font size"));
     m_fontSize->setFixedWidth(36);
-    m_fontSizeUpDown = new UpDownButtons(m_fontSize, 0, 100, box);
+    // Typed or pasted, a size stays within what the up-down offers.
+    m_fontSize->setValidator(new QIntValidator(0, WatermarkLimits::MaxFontSize, m_fontSize));
+    m_fontSizeUpDown = new UpDownButtons(m_fontSize, 0, WatermarkLimits::MaxFontSize, box);
     m_fontSizeUpDown->setObjectName(QStringLiteral("UpDown1"));
     m_textColor = addColorPanel(box, QStringLiteral("ColorSelect"), Qt::black);
     m_textColor->setToolTip(QStringLiteral("Select char color"));
@@ -172,6 +175,7 @@ void TMarkForm::buildTextGroup(QGroupBox *box) {
     connect(m_memo, &QPlainTextEdit::textChanged, this, [this] { RefreshPreview(); });
     connect(m_appears, &QComboBox::currentIndexChanged, this, [this] { RefreshPreview(); });
     connect(m_textOn, &QCheckBox::clicked, this, [this] {
+        textTicked();
         showGroupControls(m_textBox, m_textOn);
         RefreshPreview();
     });
@@ -183,7 +187,9 @@ void TMarkForm::buildFrameGroup(QGroupBox *box) {
     m_frameOn->setObjectName(QStringLiteral("CheckBox5"));
     grid->addWidget(m_frameOn, 0, 0);
     grid->addWidget(label(QStringLiteral("Border Size:"), box), 1, 0);
-    m_border = addStepEdit(box, QStringLiteral("Edit9"), 9, 0, 100, QStringLiteral("0"));
+    m_border = addStepEdit(box, QStringLiteral("Edit9"), 9, 0, WatermarkLimits::MaxBorderSize,
+                           QStringLiteral("0"));
+    m_border->setValidator(new QIntValidator(0, WatermarkLimits::MaxBorderSize, m_border));
     grid->addWidget(m_border, 1, 1);
     grid->addWidget(box->findChild<UpDownButtons *>(QStringLiteral("UpDown9")), 1, 2);
     m_borderColor = addColorPanel(box, QStringLiteral("Panel5"), Qt::black);

@@ -38,6 +38,19 @@ struct WatermarkSettings {
     bool operator==(const WatermarkSettings &) const = default;
 };
 
+// The limits every number of the watermark is held to, whatever Mark.ini or a pasted text says:
+// the dialog's up-down ranges for the sizes; the steps are taken beyond their up-down range as
+// typed, but no farther than a million pixels, where the watermark is off any canvas and the
+// position arithmetic cannot overflow.
+namespace WatermarkLimits {
+inline constexpr int MaxFontSize = 100, MaxBorderSize = 100, StepReach = 1000000;
+} // namespace WatermarkLimits
+
+// What a first text is drawn with when the file has no font yet.
+namespace WatermarkDefaults {
+inline constexpr int FontSize = 28;
+} // namespace WatermarkDefaults
+
 namespace FontStyleBits {
 inline constexpr int Bold = 1, Italic = 2, Underline = 4;
 }

@@ -183,6 +183,25 @@ record_pause_stop)
             want = 1 + (p - a) + (s - r); exit !(d > want - 1.5 && d < want + 1.5) }' \
         || fail "the file lasts $d s, not the recorded time (pause from $t_pause to $t_resume)"
     ;;
+watermark_huge_border)
+    # A Mark.ini with a frame of the largest border size there is around a text: Record
+    # composes the watermark from it, and the recording is made with the size held to its limit.
+    printf '[Other]\r\nWaterMark=1\r\n[Text]\r\nEnabled=1\r\nText=Orvanta\r\nFontSize=20\r\n[Frame]\r\nEnabled=1\r\nBorderSize=2147483647\r\nOpacity=50\r\n' \
+        > "$XDG_DATA_HOME/Orvanta/Capturo/Mark.ini"
+    start_program
+    start_recording
+    kill -0 "$pid" 2>/dev/null || fail "the program ended at Record"
+    open_tray_menu 1 || fail "no tray menu while recording"
+    click_menu_from_top 3      # Stop
+    wait_until 10 sh -c "xdotool search --all --onlyvisible --pid $pid --class '^Orvanta Capturo\$' | grep -q ." \
+        || fail "the main window is not shown again after Stop"
+    decodes "${save}Videoclip1.avi" 0.5 || fail "the file is not complete"
+    png=$XDG_DATA_HOME/Orvanta/Capturo/imagetmp.png
+    [ -s "$png" ] || fail "no watermark picture was composed"
+    # composed for the recorded area, whatever the border size said
+    w=$(ffprobe -v error -show_entries stream=width -of csv=p=0 "$png")
+    [ "$w" = 640 ] || fail "the watermark picture is $w pixels wide, not the area's 640"
+    ;;
 first_recording)
     # A new user: no data folder yet. The first start writes the first config.ini; the first
     # recording has sound from the default source and the pointer, and the notice comes up.

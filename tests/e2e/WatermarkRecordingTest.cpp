@@ -6,6 +6,7 @@
 #include "MarkIni.h"
 #include "RecordingHarness.h"
 #include "RecordingVideoProbe.h"
+#include "WatermarkLayer.h"
 
 #include <QPainter>
 #include <gtest/gtest.h>
@@ -107,6 +108,67 @@ TEST(WatermarkRecording, WhiteTextShowsAndTheTransparentPartsShowTheScreen) {
     EXPECT_GT(frames, 5);
     EXPECT_EQ(whiteMissing, 0) << "of " << text.size() << " text points in " << frames;
     EXPECT_EQ(screenChanged, 0) << "of " << clear.size() << " clear points in " << frames;
+}
+
+TEST(WatermarkRecording, ATextAloneIsRecordedAtTheTextOpacityThePreviewShows) {
+    // White text at 50 % with the picture off (its hidden slider at 100 %): over the dark
+    // screen the glyphs are half white in the file, as in the preview.
+    ASSERT_TRUE(engineCanRecord()) << "the capture engine cannot record on this desktop";
+    RecordingHarness h;
+    MessageBoxCatcher boxes;
+    DarkBackdrop backdrop;
+    backdrop.show();
+    ASSERT_TRUE(waitFor([&] { return xGeometry(backdrop.winId()) == backdrop.geometry(); }));
+    const QString markIni = h.dirs.dataFile("Mark.ini");
+    WatermarkSettings s;
+    s.enabled = true;
+    s.position = 4;
+    s.xStep = s.yStep = QStringLiteral("0");
+    s.textOn = true;
+    s.text = QStringLiteral("ORVANTA");
+    s.fontSize = QStringLiteral("60");
+    s.fontStyle = FontStyleBits::Bold;
+    s.textColor = Qt::white;
+    s.textOpacity = 50;
+    s.imageOpacity = 100;
+    saveMarkIni(IniFile(markIni), s, installedFontFamilies());
+    RecordingHooks hooks;
+    hooks.watermarkEnabled = [] { return true; };
+    hooks.composeWatermark = [&](const QString &png, const QSize &size) {
+        composeRecordingWatermark(markIni, png, size);
+        return true;
+    };
+    h.controller->setHooks(hooks);
+    h.tools->ResetSize();
+    h.tools->show();
+    ASSERT_TRUE(waitFor([&] { return h.tools->isVisible(); }));
+    pump(300);
+    h.record.trigger();
+    ASSERT_TRUE(h.controller->isRecordingInProgress()) << boxes.texts.join("|").toStdString();
+    const QString file = h.controller->recordingFile();
+    pump(1500);
+    h.stop.trigger();
+
+    const QImage png(h.dirs.dataFile("imagetmp.png"));
+    ASSERT_EQ(png.size(), QSize(640, 480));
+    std::vector<QPoint> text;
+    for (int y = 4; y < 476; y += 2)
+        for (int x = 4; x < 636; x += 2)
+            if (alphaAround(png, x, y, 2, layerOpacity(50)))
+                text.emplace_back(x, y);
+    ASSERT_GT(text.size(), 20u);
+    // dark (25..35) and white at 127/255: about 140
+    int frames = 0, outside = 0;
+    const RecordingVideoInfo info = probeRecording(file, [&](const QImage &img) {
+        ++frames;
+        for (const QPoint &p : text) {
+            const int grey = qGray(img.pixel(p));
+            outside += grey < 110 || grey > 175;
+        }
+    });
+    ASSERT_TRUE(info.opened);
+    EXPECT_GT(frames, 5);
+    EXPECT_EQ(outside, 0) << "of " << text.size() << " text points in " << frames;
 }
 
 TEST(WatermarkRecording, AComposeErrorEndsRecordBeforeTheRecordingStarts) {

@@ -8,9 +8,12 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
 #include <QTimeEdit>
+#include <ctime>
 #include <gtest/gtest.h>
 
 using GuiWait::modal;
@@ -39,7 +42,8 @@ protected:
                                    performed.push_back("record");
                                    recording = true;
                                },
-                               [this] { return recording; }, [this] { userStop("stop"); }});
+                               [this] { return recording; }, [this] { userStop("stop"); },
+                               [this] { return recording; }});
     }
     void userStop(const char *what) {
         performed.push_back(what);
@@ -98,18 +102,20 @@ TEST_F(ScheduleDialogTest, ShowingOffersThreeAndFiveMinutesAheadAndKeepsTickedMo
     EXPECT_EQ(shown("StartDate", "StartTime"), at("2026-12-13 10:03:00"));
     EXPECT_EQ(shown("StopDate", "StopTime"), at("2026-12-13 10:05:00"));
 
+    // Cancel starts nothing.
+    showDialog([this] { field<QCheckBox>("StartCheck")->click(); }, "Cancel");
+    EXPECT_FALSE(schedule->isRunning());
     // Start ticked and set by hand; shown again an hour later: only the stop moves.
     showDialog(
         [this] {
             field<QCheckBox>("StartCheck")->click();
             field<QTimeEdit>("StartTime")->setTime(QTime(22, 0, 0));
         },
-        "Cancel");
+        "OK");
     now = at("2026-12-13 11:00:00");
     showDialog({}, "Cancel");
     EXPECT_EQ(shown("StartDate", "StartTime"), at("2026-12-13 22:00:00"));
     EXPECT_EQ(shown("StopDate", "StopTime"), at("2026-12-13 11:05:00"));
-    EXPECT_FALSE(schedule->isRunning()); // Cancel starts nothing
 }
 
 TEST_F(ScheduleDialogTest, SetStopTimeAddsTheChosenLengthToTheStartPastMidnight) {
@@ -120,43 +126,164 @@ TEST_F(ScheduleDialogTest, SetStopTimeAddsTheChosenLengthToTheStartPastMidnight)
             field<QComboBox>("DurationList")->setCurrentText("4 Hours");
             field<QPushButton>("SetStopTime")->click();
         },
-        "Cancel");
+        "OK");
     EXPECT_EQ(shown("StopDate", "StopTime"), at("2026-12-14 02:00:00"));
 }
 
-TEST_F(ScheduleDialogTest, OkRunsTheTimerAndAnyCloseDecidesTheShownFlag) {
+TEST_F(ScheduleDialogTest, OkRunsTheTimerAndCancelPutsTheFieldsBack) {
     showDialog({}, "OK"); // nothing ticked
     EXPECT_FALSE(schedule->isRunning());
-    EXPECT_FALSE(schedule->scheduleShown());
+    EXPECT_FALSE(schedule->pending());
 
     showDialog([this] { field<QCheckBox>("StartCheck")->click(); }, "OK");
     EXPECT_TRUE(schedule->isRunning());
-    EXPECT_TRUE(schedule->scheduleShown());
+    EXPECT_TRUE(schedule->pending());
 
-    // Escape and Cancel leave the timer and the edits as they are.
-    showDialog([this] { field<QCheckBox>("StopCheck")->click(); }, "Escape");
-    EXPECT_TRUE(schedule->isRunning());
-    EXPECT_TRUE(schedule->scheduleShown());
-    EXPECT_TRUE(dialog().moments().stopOn);
+    // Escape and Cancel leave the timer running and undo the edits made in the dialog.
+    for (const char *close : {"Escape", "Cancel"}) {
+        showDialog(
+            [this] {
+                field<QCheckBox>("StopCheck")->click();
+                field<QTimeEdit>("StartTime")->setTime(QTime(9, 0, 0));
+            },
+            close);
+        EXPECT_TRUE(schedule->isRunning()) << close;
+        EXPECT_FALSE(dialog().moments().stopOn) << close;
+        EXPECT_EQ(shown("StartDate", "StartTime"), at("2026-12-13 10:03:00")) << close;
+    }
 
-    // The schedule ends by a Stop; the flag holds until the dialog closes again.
+    // The schedule ends by a Stop: nothing is to come any more.
     userStop("user stop");
     EXPECT_FALSE(schedule->isRunning());
-    EXPECT_TRUE(schedule->scheduleShown());
-    showDialog({}, "Cancel");
-    EXPECT_FALSE(schedule->scheduleShown());
+    EXPECT_FALSE(schedule->pending());
 
     // OK with both boxes unticked stops a running timer.
     showDialog({}, "OK");
     EXPECT_TRUE(schedule->isRunning());
+    showDialog([this] { field<QCheckBox>("StartCheck")->click(); }, "OK");
+    EXPECT_FALSE(schedule->isRunning());
+    EXPECT_FALSE(schedule->pending());
+}
+
+TEST_F(ScheduleDialogTest, ExitAsksOnlyWhileAStartOrStopIsToCome) {
     showDialog(
         [this] {
             field<QCheckBox>("StartCheck")->click();
             field<QCheckBox>("StopCheck")->click();
         },
         "OK");
-    EXPECT_FALSE(schedule->isRunning());
-    EXPECT_FALSE(schedule->scheduleShown());
+    EXPECT_TRUE(schedule->pending());
+    now = at("2026-12-13 10:03:00"); // the start, performed its lead early
+    QTRY_COMPARE(performed, std::vector<std::string>{"record"});
+    EXPECT_TRUE(schedule->pending()); // the stop is to come
+    now = at("2026-12-13 10:05:01");
+    QTRY_COMPARE(performed, (std::vector<std::string>{"record", "stop"}));
+    EXPECT_FALSE(schedule->pending());
+}
+
+TEST_F(ScheduleDialogTest, OkRefusesTimesThatMakeNoSenseWithAMessage) {
+    QStringList said;
+    const auto answer = [&said] {
+        when([] { return modal<QMessageBox>() != nullptr; },
+             [&said] {
+                 said << modal<QMessageBox>()->text();
+                 modal<QMessageBox>()->accept();
+             });
+    };
+    // A stop before the start: refused, the dialog stays; corrected, OK takes it.
+    answer();
+    showDialog(
+        [this] {
+            field<QCheckBox>("StartCheck")->click();
+            field<QCheckBox>("StopCheck")->click();
+            field<QTimeEdit>("StopTime")->setTime(QTime(10, 1, 0));
+            field<QPushButton>("OK")->click();
+            QTest::qWait(300);
+            EXPECT_TRUE(dialog().isVisible());
+            field<QTimeEdit>("StopTime")->setTime(QTime(10, 4, 0));
+        },
+        "OK");
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_EQ(said[0], "The stop time (2026-12-13 10:01:00) must come after the start time "
+                       "(2026-12-13 10:03:00).");
+    EXPECT_TRUE(schedule->isRunning());
+    EXPECT_TRUE(dialog().moments().stopOn);
+}
+
+TEST_F(ScheduleDialogTest, ATimeInTheSkippedHourIsRefused) {
+    const QByteArray oldTz = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    now = at("2027-03-28 01:00:00");
+    QStringList said;
+    when([] { return modal<QMessageBox>() != nullptr; },
+         [&said] {
+             said << modal<QMessageBox>()->text();
+             modal<QMessageBox>()->accept();
+         });
+    showDialog(
+        [&] {
+            field<QCheckBox>("StartCheck")->click();
+            field<QTimeEdit>("StartTime")->setTime(QTime(2, 30, 0));
+            field<QPushButton>("OK")->click();
+            QTest::qWait(300);
+        },
+        "Cancel");
+    EXPECT_FALSE(schedule->isRunning()); // nothing fired at once, nothing runs
+    EXPECT_TRUE(performed.empty());
+    ASSERT_EQ(said.size(), 1);
+    EXPECT_TRUE(said[0].startsWith("The start time 2027-03-28 02:30:00 does not exist"))
+        << said[0].toStdString();
+    if (oldTz.isNull())
+        qunsetenv("TZ");
+    else
+        qputenv("TZ", oldTz);
+    tzset();
+}
+
+TEST_F(ScheduleDialogTest, TimesAreTypedAndHalfTypedTimesUntickNothing) {
+    showDialog(
+        [this] {
+            field<QCheckBox>("StartCheck")->click();
+            field<QCheckBox>("StopCheck")->click();
+        },
+        "OK");
+    ASSERT_TRUE(schedule->isRunning());
+    // Digits typed into the time field set it, as in any time field; while both hours read
+    // "0" (half typed, long past) the running schedule unticks nothing.
+    std::vector<bool> ticked;
+    showDialog(
+        [&] {
+            for (const char *name : {"StartTime", "StopTime"}) {
+                auto *time = field<QTimeEdit>(name);
+                time->setFocus();
+                time->setCurrentSection(QDateTimeEdit::HourSection);
+                time->setSelectedSection(QDateTimeEdit::HourSection);
+                QTest::keyClicks(time, "0");
+            }
+            QTest::qWait(1200); // ticks come while the fields are half typed
+            ticked = {dialog().moments().startOn, dialog().moments().stopOn};
+        },
+        "Cancel");
+    EXPECT_EQ(ticked, (std::vector<bool>{true, true}));
+    EXPECT_TRUE(performed.empty());
+    // Clicked between the hour's digits, as a user does, then typed: the hour becomes what
+    // was typed, and the minutes typed after it go to the minutes.
+    showDialog(
+        [&] {
+            // the click lands on the field's text, where the window system delivers it
+            auto *time = field<QTimeEdit>("StopTime");
+            auto *text = time->findChild<QLineEdit *>();
+            ASSERT_NE(text, nullptr);
+            const QPoint between(text->fontMetrics().horizontalAdvance(QStringLiteral("1")) + 3,
+                                 text->height() / 2);
+            QTest::mouseClick(text, Qt::LeftButton, {}, between);
+            QTest::qWait(100);
+            QTest::keyClicks(time, "11");
+            QTest::keyClicks(time, "20");
+        },
+        "OK");
+    EXPECT_EQ(shown("StopDate", "StopTime"), at("2026-12-13 11:20:00"));
 }
 
 TEST_F(ScheduleDialogTest, TimerPerformsTheScheduleAndAStopByHandEndsIt) {

@@ -9,8 +9,10 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
@@ -207,4 +209,91 @@ TEST_F(WatermarkDialog, OpenTakesAPictureWithItsAlpha) {
     EXPECT_FALSE(form->OpenPicture(broken));
     EXPECT_EQ(boxes.texts.size(), 1);
     EXPECT_EQ(child<QLineEdit>(form.get(), "Edit1")->text(), path); // nothing lost
+}
+
+TEST_F(WatermarkDialog, AHugeBorderSizeFromTheFileOrPastedIsHeldToItsLimit) {
+    // The file a user or another program left: a frame around a text with the largest border
+    // size there is. Opening the dialog composes the preview with it.
+    QFile f(markIni);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("[Other]\r\nWaterMark=1\r\n[Text]\r\nEnabled=1\r\nText=Orvanta\r\nFontSize=20\r\n"
+            "[Frame]\r\nEnabled=1\r\nBorderSize=2147483647\r\nOpacity=100\r\n");
+    f.close();
+    auto form = open();
+    QWidget *w = form.get();
+    auto *border = child<QLineEdit>(w, "Edit9");
+    EXPECT_EQ(border->text(), "100");
+    EXPECT_FALSE(form->previewPicture().isNull());
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" | ").toStdString();
+
+    // Pasted into the field: the field takes no number beyond its range, nor a negative one.
+    for (const char *pasted : {"2147483647", "-1", "99999999999"}) {
+        QApplication::clipboard()->setText(QString::fromLatin1(pasted));
+        border->setFocus();
+        border->selectAll();
+        QTest::keyClick(border, Qt::Key_V, Qt::ControlModifier);
+        bool number = false;
+        const int value = border->text().toInt(&number);
+        EXPECT_TRUE(number && value >= 0 && value <= 100)
+            << pasted << " gave " << border->text().toStdString();
+    }
+    child<QPushButton>(w, "Button1")->click(); // OK
+    const int saved = std::stoi(IniFile(markIni).readString("Frame", "BorderSize"));
+    EXPECT_GE(saved, 0);
+    EXPECT_LE(saved, 100);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join(" | ").toStdString();
+}
+
+TEST_F(WatermarkDialog, AFirstTextIsReadable) {
+    // A new user's file, and one without any keys: ticking "Text" gives a font that exists,
+    // a size that reads and a colour other than black.
+    for (const bool firstFile : {true, false}) {
+        QFile::remove(markIni);
+        if (firstFile)
+            writeFirstMarkIni(markIni);
+        auto form = open();
+        QWidget *w = form.get();
+        child<QCheckBox>(w, "CheckBox1")->click();
+        child<QCheckBox>(w, "CheckBox4")->click();
+        const int size = child<QLineEdit>(w, "FontSize")->text().toInt();
+        EXPECT_GE(size, 24) << firstFile;
+        EXPECT_LE(size, 36) << firstFile;
+        EXPECT_GE(child<QComboBox>(w, "FontName")->currentIndex(), 0) << firstFile;
+        EXPECT_FALSE(child<QComboBox>(w, "FontName")->currentText().isEmpty()) << firstFile;
+        EXPECT_NE(form->settings().textColor, QColor(Qt::black)) << firstFile;
+        // a size already chosen stays as it is when the text is ticked again
+        child<QCheckBox>(w, "CheckBox4")->click();
+        type(w, "FontSize", QStringLiteral("50"));
+        child<QCheckBox>(w, "CheckBox4")->click();
+        EXPECT_EQ(child<QLineEdit>(w, "FontSize")->text(), "50");
+    }
+}
+
+TEST_F(WatermarkDialog, ThePreviewShowsTheCaptureAreaAndSaysWhenTheWatermarkIsCutOff) {
+    writeFirstMarkIni(markIni);
+    auto form = open();
+    QWidget *w = form.get();
+    child<QCheckBox>(w, "CheckBox1")->click();
+    child<QCheckBox>(w, "CheckBox4")->click();
+    type(w, "FontSize", QStringLiteral("24"));
+    child<QPlainTextEdit>(w, "Memo1")
+        ->setPlainText(QStringLiteral("Recorded with Orvanta Capturo"));
+    // A 1280 x 720 area: the whole of it, made small, with the text on one line.
+    form->setCaptureArea(QSize(1280, 720));
+    EXPECT_EQ(form->previewPicture().size(), QSize(320, 180));
+    EXPECT_TRUE(form->cutOffNote().isEmpty()) << form->cutOffNote().toStdString();
+    // A small area cuts the text off: the dialog says so, and stops saying so when it fits.
+    form->setCaptureArea(QSize(160, 40));
+    EXPECT_EQ(form->previewPicture().size(), QSize(160, 40));
+    EXPECT_TRUE(form->cutOffNote().contains("cut off")) << form->cutOffNote().toStdString();
+    EXPECT_TRUE(child<QLabel>(w, "CutOffNote")->isVisible());
+    type(w, "FontSize", QStringLiteral("8"));
+    child<QPlainTextEdit>(w, "Memo1")->setPlainText(QStringLiteral("Orvanta"));
+    EXPECT_TRUE(form->cutOffNote().isEmpty()) << form->cutOffNote().toStdString();
+    EXPECT_FALSE(child<QLabel>(w, "CutOffNote")->isVisible());
+    // A frame wider than the area
+    child<QCheckBox>(w, "CheckBox5")->click();
+    type(w, "Edit9", QStringLiteral("90"));
+    EXPECT_TRUE(form->cutOffNote().contains("larger than the recorded area"))
+        << form->cutOffNote().toStdString();
 }

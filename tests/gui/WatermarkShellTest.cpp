@@ -14,6 +14,8 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -73,5 +75,35 @@ TEST(WatermarkShell, MarkSwitchesTheWatermarkOnAndTheRecordingCarriesIt) {
     EXPECT_EQ(png.size(), shell->recordTools().CaptureRect().size());
     EXPECT_TRUE(png.hasAlphaChannel());
     EXPECT_EQ(qAlpha(png.pixel(0, 0)), 0);
+    form.hide();
+}
+
+TEST(WatermarkShell, AMarkIniWithAHugeBorderOpensAtMarkWithTheBorderHeldToItsLimit) {
+    QTemporaryDir home;
+    qputenv("HOME", home.path().toUtf8());
+    qputenv("XDG_DATA_HOME", (home.path() + "/share").toUtf8());
+    const QString data = home.path() + "/share/Orvanta/Capturo";
+    QDir().mkpath(data);
+    QFile mark(data + "/Mark.ini");
+    ASSERT_TRUE(mark.open(QIODevice::WriteOnly));
+    mark.write("[Other]\r\nWaterMark=1\r\n[Text]\r\nEnabled=1\r\nText=Orvanta\r\n"
+               "FontSize=20\r\n[Frame]\r\nEnabled=1\r\nBorderSize=2147483647\r\n");
+    mark.close();
+    TForm1 form(data);
+    new ProgramShell(form);
+    form.show();
+    QString border;
+    bool previewShown = false;
+    when([] { return qobject_cast<TMarkForm *>(QApplication::activeModalWidget()) != nullptr; },
+         [&] {
+             auto *dialog = qobject_cast<TMarkForm *>(QApplication::activeModalWidget());
+             border = dialog->findChild<QLineEdit *>("Edit9")->text();
+             previewShown = !dialog->previewPicture().isNull();
+             dialog->findChild<QPushButton *>("Button1")->click();
+         });
+    form.commands().mark->trigger();
+    EXPECT_EQ(border, "100");
+    EXPECT_TRUE(previewShown);
+    EXPECT_EQ(IniFile(data + "/Mark.ini").readString("Frame", "BorderSize"), "100");
     form.hide();
 }

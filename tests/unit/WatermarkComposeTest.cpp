@@ -260,13 +260,18 @@ TEST(WatermarkCompose, OpacitiesInRecordingAndPreview) {
     s.background = Qt::blue;
     s.frameOpacity = 50;
     s.imageOpacity = 50;
-    // recording: the whole watermark once more at the image opacity
+    // recording: the frame at 127, the picture at 127 over it, as the preview shows them (the
+    // image opacity is not laid over the frame once more)
     const QImage rec = ComposeWatermark(s, whiteCanvas(40, 40), green, false);
     EXPECT_EQ(px(rec, 0, 0), (Px{255, 0, 0, 127}));
     EXPECT_EQ(px(rec, 1, 1), (Px{0, 0, 255, 127}));
-    // the picture at 127 over the frame's blue at 127, then the whole at 127
-    EXPECT_EQ(px(rec, 5, 5), (Px{0, 170, 85, 127}));
+    EXPECT_EQ(px(rec, 5, 5), (Px{0, 170, 85, 191}));
     EXPECT_EQ(px(rec, 30, 30).a, 0);
+    // the recording laid over the grey video is the preview over grey
+    QImage video = filled(QSize(40, 40), qRgb(100, 100, 100));
+    compositeInto(video, rec, QPoint(0, 0), 255);
+    EXPECT_EQ(px(video, 1, 1), (Px{50, 50, 177, 255}));
+    EXPECT_EQ(px(video, 5, 5), (Px{25, 152, 89, 255}));
     // preview over grey: the frame at 127 over the picture; the content (merged) at its own 255
     const QImage grey = filled(QSize(40, 40), qRgb(100, 100, 100));
     const QImage pre = ComposeWatermark(s, grey, green, true);
@@ -358,12 +363,16 @@ TEST(WatermarkCompose, TextEdgeCases) {
     const QRect box = alphaBox(rec);
     EXPECT_EQ(box.right(), 1280 - 15 - 1);
     EXPECT_EQ(box.bottom(), 720 - 15 - 1);
-    // text only: the recording uses the image opacity, the preview the text opacity
+    // text only: the recording and the preview use the text opacity, whatever the hidden
+    // picture's slider says
+    s.textOpacity = 40;
+    const QImage faint = ComposeWatermark(s, whiteCanvas(1280, 720), QImage(), false);
     int most = 0;
     for (int y = box.top(); y <= box.bottom(); ++y)
         for (int x = box.left(); x <= box.right(); ++x)
-            most = std::max(most, qAlpha(rec.pixel(x, y)));
-    EXPECT_EQ(most, 127);
+            most = std::max(most, qAlpha(faint.pixel(x, y)));
+    EXPECT_EQ(most, layerOpacity(40));
+    s.textOpacity = 100;
     const QImage black = filled(QSize(1280, 720), qRgb(0, 0, 0));
     const QImage pre = ComposeWatermark(s, black, QImage(), true);
     int brightest = 0;
@@ -465,4 +474,96 @@ TEST(WatermarkCompose, BuiltInPictures) {
     EXPECT_EQ(qAlpha(logo.pixel(0, 0)), 0);     // round corner
     EXPECT_EQ(qAlpha(logo.pixel(25, 25)), 255); // the dot
     EXPECT_EQ(previewSamplePicture().size(), QSize(320, 240));
+}
+
+TEST(WatermarkCompose, NumbersFromAFileOrAPasteAreHeldToTheirLimits) {
+    // A frame around a text with the largest, a negative and an endless border size: the frame
+    // is as wide as with the size's limit; never an overflowing picture size.
+    const QImage green = filled(QSize(6, 4), qRgba(0, 255, 0, 255));
+    WatermarkSettings s = imageOnly(0, 0, 0);
+    s.textOn = true;
+    s.text = QStringLiteral("Wm");
+    s.frameOn = true;
+    s.frameOpacity = 100;
+    const auto frameWith = [&](const QString &border) {
+        WatermarkSettings t = s;
+        t.borderSize = border;
+        return alphaBox(composeRecordingPicture(t, QSize(800, 600), green)).size();
+    };
+    const QSize at100 = frameWith(QStringLiteral("100"));
+    const QSize at0 = frameWith(QStringLiteral("0"));
+    EXPECT_EQ(at100 - at0, QSize(200, 200));
+    for (const char *border : {"2147483647", "99999999999999999999", "+2147483647"})
+        EXPECT_EQ(frameWith(QString::fromLatin1(border)), at100) << border;
+    for (const char *border : {"-1", "-2147483648", "-99999999999999999999"})
+        EXPECT_EQ(frameWith(QString::fromLatin1(border)), at0) << border;
+    // the font size likewise
+    s.frameOn = false;
+    s.fontSize = QStringLiteral("2147483647");
+    const QSize huge =
+        composeTextLayer(s, readWatermarkNumbers(s).fontSize, QSize(4000, 3000)).image.size();
+    EXPECT_EQ(huge, composeTextLayer(s, 100, QSize(4000, 3000)).image.size());
+    // and the steps: beyond any canvas, nothing is drawn
+    s.xStep = QStringLiteral("-99999999999");
+    EXPECT_EQ(alphaBox(composeRecordingPicture(s, QSize(300, 200), green)), QRect());
+    // a picture millions of pixels wide at 300 % is a size, not an overflow
+    EXPECT_EQ(scaledPictureSize(QSize(20000000, 2), 300), QSize(60000000, 6));
+    // a text that is no number stays the conversion error
+    s.borderSize = QStringLiteral("12a");
+    s.frameOn = true;
+    EXPECT_THROW(composeRecordingPicture(s, QSize(300, 200), green), ConfigError);
+}
+
+TEST(WatermarkCompose, TheAreaPreviewShowsWhatTheRecordingCarries) {
+    // A text that the 320 pixels of the sample picture would wrap stays on one line on a
+    // 1280 x 720 area, and its picture is the recording's, made a quarter as large.
+    WatermarkSettings s;
+    s.textOn = true;
+    s.text = QStringLiteral("Orvanta Capturo recorded this video");
+    s.fontSize = QStringLiteral("20");
+    s.textColor = Qt::white;
+    s.position = 4;
+    const QImage black = filled(QSize(320, 240), qRgb(0, 0, 0));
+    const WatermarkPreview p =
+        composeAreaPreview(s, black, QImage(), QSize(1280, 720), QSize(320, 240));
+    EXPECT_EQ(p.image.size(), QSize(320, 180));
+    EXPECT_FALSE(p.cutOff());
+    const QImage rec = composeRecordingPicture(s, QSize(1280, 720), QImage());
+    const QRect recorded = alphaBox(rec);
+    QRect shown;
+    for (int y = 0; y < p.image.height(); ++y)
+        for (int x = 0; x < p.image.width(); ++x)
+            if (qRed(p.image.pixel(x, y)) > 40)
+                shown |= QRect(x, y, 1, 1);
+    const int oneLine = composeTextLayer(s, 20, QSize(1280, 720)).image.height();
+    EXPECT_LT(recorded.height(), oneLine * 3 / 2); // one line in the recording
+    EXPECT_NEAR(shown.height() * 4, recorded.height(), 8);
+    EXPECT_NEAR(shown.width() * 4, recorded.width(), 8);
+    EXPECT_NEAR(shown.center().x() * 4, recorded.center().x(), 8);
+
+    // On a small area the same text is cut off, and the preview says so; tiles are cut by
+    // design.
+    s.text = QStringLiteral("Orvanta");
+    s.fontSize = QStringLiteral("60");
+    const WatermarkPreview small =
+        composeAreaPreview(s, black, QImage(), QSize(120, 40), QSize(320, 240));
+    EXPECT_TRUE(small.cutOff());
+    EXPECT_EQ(small.image.size(), QSize(120, 40));
+    s.fontSize = QStringLiteral("10");
+    s.frameOn = true;
+    s.borderSize = QStringLiteral("50");
+    const WatermarkPreview framed =
+        composeAreaPreview(s, black, QImage(), QSize(120, 40), QSize(320, 240));
+    EXPECT_TRUE(framed.cutOff());
+    EXPECT_GT(framed.placed.width(), 120);
+    s.frameOn = false;
+    s.fontSize = QStringLiteral("10");
+    s.position = 8;
+    s.xStep = QStringLiteral("-30"); // pushed past the right edge
+    EXPECT_TRUE(composeAreaPreview(s, black, QImage(), QSize(400, 300), QSize(320, 240)).cutOff());
+    s.xStep = QStringLiteral("5");
+    EXPECT_FALSE(composeAreaPreview(s, black, QImage(), QSize(400, 300), QSize(320, 240)).cutOff());
+    s.single = false;
+    s.fontSize = QStringLiteral("60");
+    EXPECT_FALSE(composeAreaPreview(s, black, QImage(), QSize(120, 40), QSize(320, 240)).cutOff());
 }

@@ -110,6 +110,17 @@ TEST(WatermarkMarkIni, OlderFilesReadAsTheyAre) {
     EXPECT_EQ(s.imageOpacity, 100);
     EXPECT_EQ(s.position, 5); // 9 changes nothing
 
+    // numbers beyond their limits are held to them; a border size that is no number stays
+    // text for the composition to report
+    for (const auto &[border, held] : {std::pair{"2147483647", "100"},
+                                       {"-1", "0"},
+                                       {"99999999999999", "100"},
+                                       {"7", "7"},
+                                       {"x1", "x1"}}) {
+        f.write((QByteArray("[Frame]\r\nEnabled=1\r\nBorderSize=") + border + "\r\n").constData());
+        EXPECT_EQ(f.load().borderSize, held) << border;
+    }
+
     // an escaped text that an older program has since replaced is not used
     f.write("[Text]\nText=new text\nTextLines=old\\ntext\n");
     EXPECT_EQ(f.load().text, "new text");
