@@ -18,8 +18,7 @@ bash -c '
 set -euo pipefail
 . "$1/desk/session.env"
 program=$2; out=$3; work=$1
-export HOME=$work/home XDG_DATA_HOME=$work/data
-mkdir -p "$HOME"
+unset XDG_DATA_HOME
 wait_until() { local end=$(( $(date +%s) + $1 )); shift; until "$@" >/dev/null 2>&1; do [ "$(date +%s)" -lt "$end" ] || return 1; sleep 0.2; done; }
 window() { xdotool search --all --onlyvisible --pid "$pid" "$@" 2>/dev/null | head -1; }
 # shot NAME CENTRE_X CENTRE_Y: a 1280 x 720 piece of the screen around the point
@@ -33,7 +32,10 @@ centre() { eval "$(xdotool getwindowgeometry --shell "$1")"; echo $(( X + WIDTH 
 # A moving picture to record, left of the middle of the screen.
 ffplay -v error -noborder -left 560 -top 250 -f lavfi -i "testsrc2=size=800x580:rate=25" >/dev/null 2>&1 &
 player=$!
-"$program" >"$work/out" 2>"$work/err" &
+# The save folder shows in the main window: a home of its own on a private /home (a mount
+# namespace), so the picture shows an ordinary home folder.
+unshare -m sh -c "mount -t tmpfs tmpfs /home && mkdir -p /home/user && HOME=/home/user exec \"\$0\"" \
+    "$program" >"$work/out" 2>"$work/err" &
 pid=$!
 trap "kill $pid $player 2>/dev/null" EXIT
 wait_until 30 window --class "^Orvanta Capturo\$"

@@ -78,7 +78,7 @@ in_root orvanta-capturo --help | grep -q -- --toggle || fail "--help in the root
 in_root orvanta-capturo --bogus >/dev/null 2>&1; [ $? = 2 ] || fail "an unknown option did not end with 2"
 in_root sh -c 'ldd /usr/lib/orvanta-capturo/orvanta-capturo /usr/lib/orvanta-capturo/libzHook.so /usr/lib/x86_64-linux-gnu/qt6/plugins/platforms/libqxcb.so' \
     | grep 'not found' && fail "a library is missing in the root"
-for f in /usr/share/man/man1/orvanta-capturo.1.gz /usr/share/metainfo/com.orvanta.Capturo.metainfo.xml \
+for f in /usr/share/man/man1/orvanta-capturo.1.gz /usr/share/metainfo/com.orvanta.capturo.metainfo.xml \
          /usr/share/applications/orvanta-capturo.desktop /usr/share/icons/hicolor/48x48/apps/orvanta-capturo.png \
          /usr/share/doc/orvanta-capturo/copyright /usr/lib/orvanta-capturo/Camera.wav; do
     [ -f "$chroot_dir$f" ] || fail "$f is not installed"
