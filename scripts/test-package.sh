@@ -58,12 +58,14 @@ version=$(dpkg-deb -f "$deb" Version)
 step "a fresh minimal Debian 12 root"
 sources=/etc/apt/sources.list.d/debian.sources
 [ -f "$sources" ] || sources=/etc/apt/sources.list
-mmdebstrap --quiet --variant=minbase --mode=root \
+# The package lists stay, so apt-get in the root knows the archive as a user's system does.
+mmdebstrap --quiet --variant=minbase --mode=root --skip=cleanup/apt/lists \
     --setup-hook='mkdir -p "$1/var/cache/apt/archives" && cp -al /var/cache/apt/archives/*.deb "$1/var/cache/apt/archives/" 2>/dev/null || true' \
     bookworm "$chroot_dir" "$sources" >"$work/mmdebstrap.log" 2>&1 \
     || { cat "$work/mmdebstrap.log" >&2; fail "mmdebstrap failed"; }
 [ ! -e "$chroot_dir/usr/bin/orvanta-capturo" ] || fail "the new root already has the program"
 bind /proc /proc; bind /dev /dev; bind /sys /sys
+cp /etc/resolv.conf "$chroot_dir/etc/resolv.conf"
 
 step "apt-get install ./$(basename "$deb")"
 cp "$deb" "$chroot_dir/tmp/"

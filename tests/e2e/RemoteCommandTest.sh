@@ -104,6 +104,20 @@ no_display)
         grep -qF -- "$words" "$tmp/err" || fail "with $vars: $(cat "$tmp/err")"
     done
     ;;
+wayland_session)
+    # A Wayland session's variables (the compositor itself is not needed to see the choice):
+    # the program takes the X11 platform by itself and its windows are X11 windows on
+    # XWayland's display, here the test desktop; a user's QT_QPA_PLATFORM=xcb works as well.
+    needs_desktop
+    for platform in "" xcb; do
+        env -u QT_QPA_PLATFORM XDG_SESSION_TYPE=wayland WAYLAND_DISPLAY=wayland-capturo-test \
+            ${platform:+QT_QPA_PLATFORM=$platform} "$program" >"$tmp/out" 2>"$tmp/err" &
+        pid=$!
+        wait_until 25 main_window || fail "no X11 main window on a Wayland session (QT_QPA_PLATFORM='$platform')"
+        timeout 10 "$program" || fail "a second start did not hand over"
+        kill -TERM "$pid"; wait "$pid"; pid=
+    done
+    ;;
 no_copy)
     needs_desktop
     command 3 --toggle "not running"
