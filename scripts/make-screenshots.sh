@@ -34,8 +34,14 @@ ffplay -v error -noborder -left 560 -top 250 -f lavfi -i "testsrc2=size=800x580:
 player=$!
 # The save folder shows in the main window: a home of its own on a private /home (a mount
 # namespace), so the picture shows an ordinary home folder.
-unshare -m sh -c "mount -t tmpfs tmpfs /home && mkdir -p /home/user && HOME=/home/user exec \"\$0\"" \
-    "$program" >"$work/out" 2>"$work/err" &
+if unshare -m true 2>/dev/null; then
+    unshare -m sh -c "mount -t tmpfs tmpfs /home && mkdir -p /home/user && HOME=/home/user exec \"\$0\"" \
+        "$program" >"$work/out" 2>"$work/err" &
+else
+    echo "make-screenshots: no mount namespace (not root?): the save folder shown is a temporary one" >&2
+    mkdir -p "$work/home"
+    HOME=$work/home "$program" >"$work/out" 2>"$work/err" &
+fi
 pid=$!
 trap "kill $pid $player 2>/dev/null" EXIT
 wait_until 30 window --class "^Orvanta Capturo\$"
