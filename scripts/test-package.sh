@@ -8,7 +8,8 @@
 # `apt-get remove` must leave nothing of the program behind but the user's own files.
 #   bash scripts/test-package.sh [PACKAGE.deb]
 # Needs root (mmdebstrap's root mode, bind mounts). Packages already in this machine's apt
-# cache are lent to the new root, so only what is missing there is downloaded.
+# cache, or downloaded by an earlier run (kept in ~/.cache/orvanta-capturo), are lent to the
+# new root, so only what is missing there is downloaded.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root_dir=$(pwd)
@@ -37,7 +38,20 @@ bind() { # SOURCE TARGET-INSIDE-THE-ROOT
     mount --bind "$1" "$chroot_dir$2" && mounts+=("$chroot_dir$2")
 }
 in_root() { chroot "$chroot_dir" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LANG=C.UTF-8 "$@"; }
-lend_apt_cache() { cp -al /var/cache/apt/archives/*.deb "$chroot_dir/var/cache/apt/archives/" 2>/dev/null || true; }
+# Packages downloaded by an earlier run are kept here and lent to the next root as well.
+deb_cache=${XDG_CACHE_HOME:-$HOME/.cache}/orvanta-capturo/package-test-debs
+lend_apt_cache() {
+    local from
+    for from in /var/cache/apt/archives "$deb_cache"; do
+        cp -al "$from"/*.deb "$chroot_dir/var/cache/apt/archives/" 2>/dev/null \
+            || cp -n "$from"/*.deb "$chroot_dir/var/cache/apt/archives/" 2>/dev/null || true
+    done
+}
+keep_downloads() {
+    mkdir -p "$deb_cache"
+    find "$chroot_dir/var/cache/apt/archives" -maxdepth 1 -name '*.deb' -links 1 \
+        -exec cp -n {} "$deb_cache/" \; 2>/dev/null || true
+}
 wait_until() { # SECONDS CMD...
     local end=$(( $(date +%s%N) + $1 * 1000000000 )); shift
     until "$@" >/dev/null 2>&1; do
@@ -73,6 +87,7 @@ lend_apt_cache
 in_root env DEBIAN_FRONTEND=noninteractive apt-get install -y -q "/tmp/$(basename "$deb")" \
     >"$work/apt-install.log" 2>&1 || { tail -30 "$work/apt-install.log" >&2; fail "apt-get install failed"; }
 grep -E '^(Need to get|[0-9]+ upgraded)' "$work/apt-install.log"
+keep_downloads
 in_root dpkg -L orvanta-capturo >"$work/files" || fail "dpkg -L"
 [ "$(in_root orvanta-capturo --version)" = "orvanta-capturo $version" ] \
     || fail "--version in the root: $(in_root orvanta-capturo --version 2>&1)"
