@@ -59,6 +59,8 @@ command() {
     local want=$1 option=$2 words=${3:-} rc line lines
     timeout 60 "$program" "$option" >"$tmp/cmd.out" 2>"$tmp/cmd.err"
     rc=$?
+    # the command was performed just before its answer: the moment it ended
+    t_done=$(date +%s.%N)
     if [ "$want" = 0 ]; then lines=$(cat "$tmp/cmd.out"); else lines=$(cat "$tmp/cmd.err"); fi
     line=$(head -1 <<<"$lines")
     echo "[$case_name] $option -> $rc: $line"
@@ -143,22 +145,29 @@ toggle_record_stop)
     command 1 --stop "nothing is recording"
     command 1 --pause "nothing is recording"
     command 0 --toggle "recording to ${save}Videoclip1.avi"
+    t_start=$t_done
     stop_bar >/dev/null || fail "no stop bar once --toggle answered"
     command 1 --record "already running"
     sleep 2
     command 0 --pause "paused"
+    t_pause=$t_done
     sleep 2
     command 0 --pause "resumed"
+    t_resume=$t_done
     command 0 --snapshot "snapshot saved to ${save}Image/Snapshot1.jpg"
     [ -s "${save}Image/Snapshot1.jpg" ] || fail "no snapshot file"
     sleep 2
     command 0 --toggle "stopped; saved ${save}Videoclip1.avi"
+    t_stop=$t_done
     wait_until 10 no_stop_bar || fail "the stop bar stays after --toggle"
-    tools_window >/dev/null || main_window >/dev/null || fail "neither window is back"
+    # Stop ends recorder mode: the main window comes back (after its outline animation)
+    wait_until 10 main_window || fail "the main window is not back after Stop"
     decodes "${save}Videoclip1.avi" || fail "the file does not decode"
     d=$(duration "${save}Videoclip1.avi")
-    # about 4 s recorded (the 2 s pause cut out)
-    awk -v d="$d" 'BEGIN { exit !(d > 2.5 && d < 7) }' || fail "the file lasts $d s"
+    # the recorded time with the pause cut out (a pause left in would add 2 s)
+    awk -v d="$d" -v a="$t_start" -v p="$t_pause" -v r="$t_resume" -v s="$t_stop" 'BEGIN {
+            want = (s - a) - (r - p); exit !(d > want - 1.5 && d < want + 1.5) }' \
+        || fail "the file lasts $d s, not the recorded time without the pause"
     [ "$(streams "${save}Videoclip1.avi")" = "audio video " ] || fail "streams: $(streams "${save}Videoclip1.avi")"
     command 1 --stop "not in recorder mode"
     ;;
