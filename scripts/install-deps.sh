@@ -22,6 +22,8 @@ PACKAGES=(
   # test desktop
   xvfb x11-utils x11-xserver-utils xdotool openbox trayer pulseaudio pulseaudio-utils dbus python3 ffmpeg procps
   desktop-file-utils
+  # package: the .deb, its checks, the icons' PNG sizes, and a fresh Debian root to install it in
+  dpkg-dev lintian appstream man-db librsvg2-bin mmdebstrap
 )
 
 # KDE's desktop for the test of hot keys through the GlobalShortcuts portal (headless KWin with

@@ -14,6 +14,9 @@ git ls-files '*.cpp' '*.h' | xargs clang-format --dry-run --Werror || status=1
 
 echo "== build"
 BUILD_DIR=build bash scripts/build.sh || exit 1
+echo "== package (lintian, AppStream metadata, menu entry, manual page; installing it into a fresh"
+echo "   Debian root takes minutes and the archive: bash scripts/test-package.sh)"
+bash scripts/package.sh --out build/package || status=1
 echo "== build (sanitizers, unit tests)"
 BUILD_DIR=build-asan bash scripts/build.sh -DCAPTURO_SANITIZE=ON -DCAPTURO_UNIT_ONLY=ON -DCMAKE_BUILD_TYPE=Debug || exit 1
 

@@ -3,9 +3,11 @@
 #include "InstanceLock.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
+#include <QPointer>
 #include <QThread>
 #include <cstdio>
 #include <unistd.h>
@@ -46,6 +48,12 @@ QString runtimeFolder() {
 
 constexpr int ConnectAttempts = 8;
 constexpr int ConnectTimeoutMs = 100;
+// A command that finds no socket tries a little longer: a copy may be starting right now.
+constexpr int CommandConnectAttempts = 3;
+
+const QByteArray CommandPrefix = "command ";
+const QByteArray DonePrefix = "done ";
+const QByteArray RefusedPrefix = "refused ";
 
 } // namespace
 
@@ -110,20 +118,77 @@ void SingleInstance::listen(const QString &socketPath) {
         return;
     }
     connect(m_server, &QLocalServer::newConnection, this, [this] {
-        while (QLocalSocket *peer = m_server->nextPendingConnection()) {
-            // The sender writes one line and hangs up at once: read on both signals.
-            auto drain = [this, peer] {
-                while (peer->canReadLine()) {
-                    if (peer->readLine().trimmed() == QByteArray::number(ShowWindowMessage))
-                        emit showWindowRequested();
-                }
-            };
-            connect(peer, &QLocalSocket::readyRead, this, drain);
-            connect(peer, &QLocalSocket::disconnected, this, drain);
-            connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
-            drain();
-        }
+        while (QLocalSocket *peer = m_server->nextPendingConnection())
+            readPeer(peer);
     });
+}
+
+void SingleInstance::readPeer(QLocalSocket *peer) {
+    // A later start writes one line and hangs up at once: read on both signals. A command's
+    // sender stays for the answer.
+    auto drain = [this, peer] {
+        while (peer->canReadLine()) {
+            const QByteArray line = peer->readLine().trimmed();
+            if (line == QByteArray::number(ShowWindowMessage)) {
+                emit showWindowRequested();
+            } else if (line.startsWith(CommandPrefix)) {
+                const QString name = QString::fromUtf8(line.mid(CommandPrefix.size()));
+                QPointer<QLocalSocket> sender(peer);
+                emit commandReceived(name, [sender](bool done, const QString &text) {
+                    if (!sender)
+                        return;
+                    QString oneLine = text;
+                    oneLine.replace(QLatin1Char('\n'), QLatin1Char(' '));
+                    sender->write((done ? DonePrefix : RefusedPrefix) + oneLine.toUtf8() + '\n');
+                    // Leaves once the answer is written.
+                    sender->disconnectFromServer();
+                });
+            }
+        }
+    };
+    connect(peer, &QLocalSocket::readyRead, this, drain);
+    connect(peer, &QLocalSocket::disconnected, this, drain);
+    connect(peer, &QLocalSocket::disconnected, peer, &QObject::deleteLater);
+    drain();
+}
+
+SingleInstance::CommandAnswer SingleInstance::sendCommand(const QString &name,
+                                                          int answerTimeoutMs) {
+    using Outcome = CommandAnswer::Outcome;
+    const QString base = basePath();
+    if (base.isEmpty())
+        return {Outcome::NoCopy, QStringLiteral("no private runtime folder to find it in")};
+    QLocalSocket socket;
+    for (int attempt = 0; attempt < CommandConnectAttempts; ++attempt) {
+        socket.connectToServer(base + QStringLiteral(".socket"));
+        if (socket.waitForConnected(ConnectTimeoutMs))
+            break;
+        QThread::msleep(ConnectTimeoutMs);
+    }
+    if (socket.state() != QLocalSocket::ConnectedState)
+        return {Outcome::NoCopy, QStringLiteral("Orvanta Capturo is not running on this display")};
+    socket.write(CommandPrefix + name.toUtf8() + '\n');
+    QElapsedTimer clock;
+    clock.start();
+    while (!socket.canReadLine()) {
+        const qint64 left = answerTimeoutMs - clock.elapsed();
+        if (left <= 0 || socket.state() != QLocalSocket::ConnectedState)
+            break;
+        socket.waitForReadyRead(static_cast<int>(left));
+    }
+    if (!socket.canReadLine())
+        return {Outcome::NoAnswer,
+                socket.state() == QLocalSocket::ConnectedState
+                    ? QStringLiteral("the running copy did not answer in %1 s")
+                          .arg(answerTimeoutMs / 1000)
+                    : QStringLiteral("the running copy does not take commands (an older "
+                                     "version?)")};
+    const QByteArray answer = socket.readLine().trimmed();
+    if (answer.startsWith(DonePrefix))
+        return {Outcome::Done, QString::fromUtf8(answer.mid(DonePrefix.size()))};
+    if (answer.startsWith(RefusedPrefix))
+        return {Outcome::Refused, QString::fromUtf8(answer.mid(RefusedPrefix.size()))};
+    return {Outcome::NoAnswer, QStringLiteral("the running copy gave no answer it could read")};
 }
 
 bool SingleInstance::sendShowWindow(const QString &socketPath) {
