@@ -58,7 +58,7 @@ QString SnapshotTaker::TakeSnapshot() {
     ++m_depth;
     if (shown)
         m_tools.SetToolbarHiddenForCopy(true);
-    const QImage screen = copyScreenBlock(rect);
+    const QImage screen = m_copy ? m_copy(rect) : copyScreenBlock(rect);
     if (shown)
         m_tools.SetToolbarHiddenForCopy(false);
     --m_depth;

@@ -1,0 +1,68 @@
+#!/usr/bin/python3
+"""A Wayland-native window for the Wayland end-to-end tests: GTK on its Wayland backend, full
+screen, one flat colour. After "go" on stdin it changes colour every PERIOD seconds, COUNT times.
+
+usage: colour_window.py PERIOD COUNT
+Prints "ready" once the first colour is on the screen, then "change I T_US" for each change, with
+T_US the CLOCK_MONOTONIC microseconds at which GTK painted the new colour, and "done" at the end.
+"""
+import os
+import sys
+import time
+
+os.environ["GDK_BACKEND"] = "wayland"
+import gi  # noqa: E402
+
+gi.require_version("Gtk", "3.0")
+from gi.repository import GLib, Gtk  # noqa: E402
+
+# Far apart in every channel, so each survives 4:2:0 encoding recognisably.
+COLOURS = [(0.1, 0.1, 0.1), (0.9, 0.1, 0.1), (0.1, 0.8, 0.1), (0.1, 0.2, 0.9),
+           (0.9, 0.9, 0.1), (0.9, 0.1, 0.9), (0.1, 0.9, 0.9), (0.95, 0.95, 0.95)]
+
+period, count = float(sys.argv[1]), int(sys.argv[2])
+state = {"index": 0, "reported": -1}
+
+
+def now_us():
+    return int(time.clock_gettime(time.CLOCK_MONOTONIC) * 1e6)
+
+
+def draw(widget, cr):
+    i = state["index"]
+    cr.set_source_rgb(*COLOURS[i % len(COLOURS)])
+    cr.paint()
+    if state["reported"] != i:
+        state["reported"] = i
+        print("ready" if i == 0 else f"change {i} {now_us()}", flush=True)
+    return False
+
+
+def step():
+    if state["index"] >= count:
+        print("done", flush=True)
+        return False
+    state["index"] += 1
+    area.queue_draw()
+    return True
+
+
+def on_stdin(source, condition):
+    line = sys.stdin.readline()
+    if not line:
+        Gtk.main_quit()
+        return False
+    if line.strip() == "go":
+        GLib.timeout_add(int(period * 1000), step)
+    return True
+
+
+win = Gtk.Window(title="capturo wayland colour window")
+area = Gtk.DrawingArea()
+area.connect("draw", draw)
+win.add(area)
+win.connect("destroy", Gtk.main_quit)
+win.fullscreen()
+win.show_all()
+GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, on_stdin)
+Gtk.main()
