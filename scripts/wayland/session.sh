@@ -67,8 +67,29 @@ BUS
     HOME=$w/home XDG_CONFIG_HOME=$w/wpcfg wireplumber </dev/null >"$w/logs/wireplumber.log" 2>&1 &
     record wireplumber $!
     wait_for sway test -S "$WAYLAND_DISPLAY" || return 1
-    HOME=$w/home XDPW_PERSIST_MODE=permanent "$XDPW" -r -c "$w/xdpw.conf" </dev/null >"$w/logs/xdpw.log" 2>&1 &
-    record xdpw $!
+    # The ScreenCast backend, restartable: a test ends it to see the desktop end a session.
+    cat >"$w/backend.sh" <<BACKEND
+#!/bin/bash
+# backend.sh stop|start: ends or starts the desktop's ScreenCast backend (xdg-desktop-portal-wlr)
+if [ "\$1" = stop ]; then
+    kill "\$(cat "$w/xdpw.pid")" 2>/dev/null
+    exit 0
+fi
+export HOME="$w/home" XDPW_PERSIST_MODE=permanent WAYLAND_DISPLAY="$WAYLAND_DISPLAY" XDG_RUNTIME_DIR="$XDG_RUNTIME_DIR" \
+    DBUS_SESSION_BUS_ADDRESS="$WAYLAND_BUS"
+setsid "$XDPW" -r -c "$w/xdpw.conf" </dev/null >>"$w/logs/xdpw.log" 2>&1 &
+echo \$! >"$w/xdpw.pid"
+s=\$(cat /proc/\$!/stat); s=\${s##*) }; set -- \$s
+echo "xdpw \$(cat "$w/xdpw.pid") \${20}" >>"$PIDS"
+for _ in \$(seq 200); do
+    dbus-send --print-reply --dest=org.freedesktop.DBus /org/freedesktop/DBus org.freedesktop.DBus.NameHasOwner \
+        string:org.freedesktop.impl.portal.desktop.wlr 2>/dev/null | grep -q true && exit 0
+    sleep 0.05
+done
+exit 1
+BACKEND
+    chmod +x "$w/backend.sh"
+    "$w/backend.sh" start || return 1
     wait_for "the wlr portal" bus_name org.freedesktop.impl.portal.desktop.wlr || return 1
     HOME=$w/home XDG_DESKTOP_PORTAL_DIR=$w/portals /usr/libexec/xdg-desktop-portal -r </dev/null >"$w/logs/xdp.log" 2>&1 &
     record xdg-desktop-portal $!
@@ -101,5 +122,6 @@ bus_name() {
 wayland_exports() {
     echo "export WAYLAND_DISPLAY='$WAYLAND_DISPLAY' XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=sway"
     echo "export TEST_DESKTOP_SESSION=wayland SWAYSOCK='$WAYLAND_SWAYSOCK'"
+    echo "export WAYLAND_PORTAL_BACKEND='$state/wayland/backend.sh'"
     echo "export WAYLAND_CHOOSER_LOG='$state/wayland/chooser.log' WAYLAND_CHOOSER_REFUSE='$state/wayland/chooser-refuse'"
 }

@@ -79,6 +79,9 @@ struct PipeWireScreenFeed::Impl {
     std::unique_ptr<pw_context, ContextDeleter> context;
     pw_core *core = nullptr;
     spa_hook coreListener{};
+    // The graph's registry: a shared monitor's node going away is the desktop ending the share.
+    pw_registry *registry = nullptr;
+    spa_hook registryListener{};
     std::vector<std::unique_ptr<Stream>> streams;
     std::function<void(const std::string &)> onEnded;
     std::string error;
@@ -204,6 +207,20 @@ void onCoreError(void *data, uint32_t id, int, int res, const char *message) {
         d->end(std::string("the connection to PipeWire broke: ") + (message ? message : ""));
 }
 
+void onGlobalRemove(void *data, uint32_t id) {
+    auto *d = static_cast<Impl *>(data);
+    for (const auto &s : d->streams)
+        if (s->place.node == id)
+            d->end("the desktop stopped sharing the screen");
+}
+
+const pw_registry_events kRegistryEvents = [] {
+    pw_registry_events e{};
+    e.version = PW_VERSION_REGISTRY_EVENTS;
+    e.global_remove = onGlobalRemove;
+    return e;
+}();
+
 const pw_stream_events kStreamEvents = [] {
     pw_stream_events e{};
     e.version = PW_VERSION_STREAM_EVENTS;
@@ -255,6 +272,9 @@ PipeWireScreenFeed::PipeWireScreenFeed(int fd, std::vector<PipeWireStreamPlace> 
         return;
     }
     pw_core_add_listener(d->core, &d->coreListener, &kCoreEvents, d.get());
+    d->registry = pw_core_get_registry(d->core, PW_VERSION_REGISTRY, 0);
+    if (d->registry)
+        pw_registry_add_listener(d->registry, &d->registryListener, &kRegistryEvents, d.get());
 
     spa_rectangle defSize = SPA_RECTANGLE(1920, 1080), minSize = SPA_RECTANGLE(1, 1),
                   maxSize = SPA_RECTANGLE(16384, 16384);
@@ -305,6 +325,9 @@ PipeWireScreenFeed::~PipeWireScreenFeed() {
             for (auto &s : d->streams)
                 pw_stream_destroy(s->stream); // frees the buffers, the held one too
             d->streams.clear();
+            if (d->registry)
+                pw_proxy_destroy(reinterpret_cast<pw_proxy *>(d->registry));
+            d->registry = nullptr;
             if (d->core)
                 pw_core_disconnect(d->core);
             d->core = nullptr;

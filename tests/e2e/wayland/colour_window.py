@@ -1,12 +1,13 @@
 #!/usr/bin/python3
 """A Wayland-native window for the Wayland end-to-end tests: GTK on its Wayland backend, full
-screen, one flat colour. After "go" on stdin it changes colour every PERIOD seconds, COUNT times.
+screen, one flat colour. After SIGUSR1 it changes colour every PERIOD seconds, COUNT times.
 
 usage: colour_window.py PERIOD COUNT
 Prints "ready" once the first colour is on the screen, then "change I T_US" for each change, with
 T_US the CLOCK_MONOTONIC microseconds at which GTK painted the new colour, and "done" at the end.
 """
 import os
+import signal
 import sys
 import time
 
@@ -47,13 +48,8 @@ def step():
     return True
 
 
-def on_stdin(source, condition):
-    line = sys.stdin.readline()
-    if not line:
-        Gtk.main_quit()
-        return False
-    if line.strip() == "go":
-        GLib.timeout_add(int(period * 1000), step)
+def go():
+    GLib.timeout_add(int(period * 1000), step)
     return True
 
 
@@ -64,5 +60,6 @@ win.add(area)
 win.connect("destroy", Gtk.main_quit)
 win.fullscreen()
 win.show_all()
-GLib.io_add_watch(sys.stdin, GLib.IO_IN | GLib.IO_HUP, on_stdin)
+GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1, go)
+GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, lambda: Gtk.main_quit() or False)
 Gtk.main()
