@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds, and runs every test: the unit tests also under the address
 # and undefined-behaviour sanitizers, a short run of the fuzz targets, then all tests (unit, gui,
-# e2e) in a private virtual desktop that this script starts and stops. Exits non-zero when
-# anything fails.
+# e2e) in a private virtual desktop that this script starts and stops, then the Wayland tests in a
+# private Wayland desktop. Exits non-zero when anything fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -27,6 +27,12 @@ bash scripts/fuzz.sh 15 || status=1
 echo "== all tests in a private desktop"
 desk=$(mktemp -d /tmp/capturo-desk.XXXXXX)
 bash scripts/test-desktop.sh run "$desk" -- \
-  bash -c "cd '$root/build' && ctest --output-on-failure --timeout 300" || status=1
+  bash -c "cd '$root/build' && ctest -LE wayland --output-on-failure --timeout 300" || status=1
+rm -rf "$desk"
+
+echo "== Wayland tests in a private Wayland desktop (sway, PipeWire, the ScreenCast portal)"
+desk=$(mktemp -d /tmp/capturo-desk.XXXXXX)
+TD_SESSION=wayland bash scripts/test-desktop.sh run "$desk" -- \
+  bash -c "cd '$root/build' && ctest -L wayland --output-on-failure --timeout 300" || status=1
 rm -rf "$desk"
 exit $status

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QTimer>
 
 #include <unistd.h>
 
@@ -25,6 +26,8 @@ constexpr uint SourceMonitor = 1;
 constexpr uint CursorHidden = 1, CursorEmbedded = 2;
 constexpr uint PersistUntilRevoked = 2;
 constexpr uint ResponseCancelled = 1;
+// How long an answer may follow the end of its session.
+constexpr int kLateAnswerMs = 2000;
 
 const QString NoBus = QStringLiteral(
     "Screen capture on a Wayland desktop goes through the desktop portal on the D-Bus session "
@@ -256,13 +259,18 @@ int ScreenCastPortal::takePipeWireFd() {
 }
 
 void ScreenCastPortal::onSessionClosed(const QVariantMap &) {
-    const bool running = m_step == Step::Running;
     m_session.clear(); // gone already: nothing to close
-    close();
-    if (running)
+    if (m_step == Step::Running) {
+        close();
         emit closedByDesktop();
-    else
-        fail(QStringLiteral("The desktop ended the screen capture session."));
+        return;
+    }
+    // During the set-up the answer to the pending request follows (a declined question closes
+    // the session first); should it not come, the session's end is the answer.
+    QTimer::singleShot(kLateAnswerMs, this, [this, step = m_step] {
+        if (m_step == step && m_step != Step::Idle && m_step != Step::Running)
+            fail(QStringLiteral("The desktop ended the screen capture session."));
+    });
 }
 
 void ScreenCastPortal::fail(const QString &message, bool refused) {

@@ -1,9 +1,11 @@
 #!/usr/bin/python3
 """A Wayland-native window for the Wayland end-to-end tests: GTK on its Wayland backend, full
-screen, one flat colour. After SIGUSR1 it changes colour every PERIOD seconds, COUNT times.
+screen, one flat colour. SIGUSR1 repaints it (one step brighter) and starts the changes: a new
+colour every PERIOD seconds, COUNT times.
 
 usage: colour_window.py PERIOD COUNT
-Prints "ready" once the first colour is on the screen, then "change I T_US" for each change, with
+Prints "ready" once the first colour is on the screen, "nudge T_US" at SIGUSR1, then "change I T_US"
+for each change, with
 T_US the CLOCK_MONOTONIC microseconds at which GTK painted the new colour, and "done" at the end.
 """
 import os
@@ -18,11 +20,11 @@ gi.require_version("Gtk", "3.0")
 from gi.repository import GLib, Gtk  # noqa: E402
 
 # Far apart in every channel, so each survives 4:2:0 encoding recognisably.
-COLOURS = [(0.1, 0.1, 0.1), (0.9, 0.1, 0.1), (0.1, 0.8, 0.1), (0.1, 0.2, 0.9),
+COLOURS = [(0.6, 0.4, 0.2), (0.9, 0.1, 0.1), (0.1, 0.8, 0.1), (0.1, 0.2, 0.9),
            (0.9, 0.9, 0.1), (0.9, 0.1, 0.9), (0.1, 0.9, 0.9), (0.95, 0.95, 0.95)]
 
 period, count = float(sys.argv[1]), int(sys.argv[2])
-state = {"index": 0, "reported": -1}
+state = {"index": 0, "reported": -1, "nudge": 0}
 
 
 def now_us():
@@ -31,7 +33,10 @@ def now_us():
 
 def draw(widget, cr):
     i = state["index"]
-    cr.set_source_rgb(*COLOURS[i % len(COLOURS)])
+    r, g, b = COLOURS[i % len(COLOURS)]
+    # The first colour again, one step brighter: a desktop that sends a frame only when the
+    # screen changed sends one now (as when the recorder's own windows leave the screen).
+    cr.set_source_rgb(r + state["nudge"] / 255, g, b)
     cr.paint()
     if state["reported"] != i:
         state["reported"] = i
@@ -49,6 +54,9 @@ def step():
 
 
 def go():
+    state["nudge"] = 1
+    area.queue_draw()
+    print(f"nudge {now_us()}", flush=True)
     GLib.timeout_add(int(period * 1000), step)
     return True
 
