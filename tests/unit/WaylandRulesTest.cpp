@@ -90,7 +90,7 @@ TEST(StreamPixels, TheCaptureAreaMapsOntoTheStreamByItsPlaceAndSize) {
          {10, 10, 101, 51},
          100,
          50,
-         {15, 15, 152, 76},
+         {15, 15, 152, 77},
          {0, 0, 100, 50}},
     };
     for (const auto &c : cases) {
