@@ -26,7 +26,9 @@ output HEADLESS-1 mode 1920x1080@30Hz bg #203040 solid_color
 xwayland enable
 default_border none
 default_floating_border none
-for_window [all] floating enable
+for_window [app_id=".*"] floating enable
+for_window [class=".*"] floating enable
+for_window [title=".*"] floating enable
 focus_on_window_activation focus
 CONF
     cat >"$w/chooser.sh" <<CHOOSER

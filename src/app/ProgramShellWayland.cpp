@@ -5,10 +5,13 @@
 #include "ScreenCastPortal.h"
 #include "SessionType.h"
 #include "TForm1.h"
+#include "TRedForm.h"
 #include "TSettingForm.h"
+#include "TStopRecordForm.h"
 #include "TVideoForm.h"
 #include "WaylandScreenCapture.h"
 
+#include <QAction>
 #include <QMessageBox>
 
 namespace {
@@ -32,6 +35,18 @@ void ProgramShell::wireWaylandCapture(RecordingHooks &hooks) {
         QMessageBox::warning(m_tools->isVisible() ? m_tools.get() : nullptr, Caption, message);
         return false;
     };
+    // Some compositors (wlroots: sway) place X11 windows themselves and draw them without
+    // their shape. The stop bar bypasses the window manager so it stays where it was put,
+    // outside the recorded area; the red frame, a shaped window around the area, would cover
+    // the whole area there and stays hidden while recording (it is not in the picture anyway).
+    m_stopBar->setWindowFlag(Qt::X11BypassWindowManagerHint, true);
+    const auto hideFrame = [this] {
+        if (QWidget *frame = m_tools->redFrame())
+            frame->hide();
+    };
+    connect(m_controller, &RecordingController::recordingStarted, this, hideFrame);
+    // Resume shows the frame again: after the controller's own slot
+    connect(m_form.commands().pause, &QAction::triggered, this, hideFrame, Qt::QueuedConnection);
     // The desktop ended the session: a recording ends as with Stop and its notice says why;
     // without one, recorder mode ends (nothing could be recorded any more).
     connect(m_wayland, &WaylandScreenCapture::endedByDesktop, this, [this](const QString &why) {

@@ -41,6 +41,8 @@ const QString NoScreenCast = QStringLiteral(
     "xdg-desktop-portal-wlr).");
 const QString Refused = QStringLiteral("The desktop did not allow screen capture.");
 
+unsigned s_counter = 0; // request and session names, UI thread
+
 QDBusConnection bus() {
     return QDBusConnection::sessionBus();
 }
@@ -121,13 +123,14 @@ void ScreenCastPortal::open(bool withPointer) {
     m_step = Step::CreateSession;
     QVariantMap options;
     options.insert(QStringLiteral("session_handle_token"),
-                   QStringLiteral("capturo%1").arg(++m_counter));
+                   QStringLiteral("capturo%1_%2").arg(::getpid()).arg(++s_counter));
     if (!request(QStringLiteral("CreateSession"), {}, options))
         return;
 }
 
 bool ScreenCastPortal::request(const QString &method, QList<QVariant> args, QVariantMap options) {
-    const QString token = QStringLiteral("capturo%1_%2").arg(::getpid()).arg(++m_counter);
+    // Unique in the process: the desktop may still hold an earlier object of the same name.
+    const QString token = QStringLiteral("capturo%1_%2").arg(::getpid()).arg(++s_counter);
     options.insert(QStringLiteral("handle_token"), token);
     // Subscribed before the call: the answer may come at once.
     m_requestPath =

@@ -46,5 +46,4 @@ private:
     QString m_requestPath;
     QList<ScreenCastStream> m_streams;
     int m_fd = -1;
-    unsigned m_counter = 0;
 };

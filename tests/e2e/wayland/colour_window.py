@@ -3,7 +3,7 @@
 screen, one flat colour. SIGUSR1 repaints it (one step brighter) and starts the changes: a new
 colour every PERIOD seconds, COUNT times.
 
-usage: colour_window.py PERIOD COUNT
+usage: colour_window.py PERIOD COUNT [WxH]   (with a size: a floating window of that size)
 Prints "ready" once the first colour is on the screen, "nudge T_US" at SIGUSR1, then "change I T_US"
 for each change, with
 T_US the CLOCK_MONOTONIC microseconds at which GTK painted the new colour, and "done" at the end.
@@ -66,7 +66,11 @@ area = Gtk.DrawingArea()
 area.connect("draw", draw)
 win.add(area)
 win.connect("destroy", Gtk.main_quit)
-win.fullscreen()
+if len(sys.argv) > 3:
+    w, h = (int(v) for v in sys.argv[3].split("x"))
+    win.set_default_size(w, h)
+else:
+    win.fullscreen()
 win.show_all()
 GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1, go)
 GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, lambda: Gtk.main_quit() or False)
