@@ -124,6 +124,32 @@ TEST_F(WaylandShellTest, RecordingsShowTheWaylandDesktopAndTheDesktopAsksOnce) {
     }
 }
 
+// A snapshot on a Wayland desktop comes from the stream: the Wayland window's colour, without
+// the Record Tools window's toolbar.
+TEST_F(WaylandShellTest, SnapshotShowsTheWaylandWindow) {
+    start();
+    const TForm1::Commands &c = form->commands();
+    QString shot;
+    when([&] { return shell->recordTools().isVisible(); },
+         [&] {
+             shot = shell->controller().TakeSnapshot();
+             shell->recordTools().close();
+         });
+    c.recorder->trigger();
+    ASSERT_FALSE(shot.isEmpty());
+    const QImage image(shot);
+    ASSERT_FALSE(image.isNull());
+    EXPECT_EQ(image.size(), shell->recordTools().CaptureRect().size());
+    for (int y = 0; y < image.height(); y += 8)
+        for (int x = 0; x < image.width(); x += 8) {
+            const QColor px = image.pixelColor(x, y);
+            ASSERT_TRUE(std::abs(px.red() - 153) < 30 && std::abs(px.green() - 102) < 30 &&
+                        std::abs(px.blue() - 51) < 30)
+                << "at " << x << "," << y << ": " << px.red() << "," << px.green() << ","
+                << px.blue();
+        }
+}
+
 TEST_F(WaylandShellTest, DeclinedQuestionBringsTheMainWindowBackWithAMessage) {
     start();
     const QString refuse = qEnvironmentVariable("WAYLAND_CHOOSER_REFUSE");

@@ -216,6 +216,22 @@ TEST_F(WaylandRecording, DeclinedQuestionLeavesNoFile) {
     EXPECT_FALSE(std::filesystem::exists(path("ScreenCast.token")));
 }
 
+// Without the portal (here: without a session bus to reach it) the message names what is
+// missing and nothing is recorded: no black file.
+TEST_F(WaylandRecording, WithoutThePortalTheMessageNamesWhatIsMissing) {
+    const std::string saved = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    setenv("DBUS_SESSION_BUS_ADDRESS", ("unix:path=" + path("no-bus")).c_str(), 1);
+    const std::string file = path("nothing.avi");
+    const int code = record(recordArgs(file, 1.0, ""));
+    setenv("DBUS_SESSION_BUS_ADDRESS", saved.c_str(), 1);
+    EXPECT_EQ(code, 4) << m_log;
+    EXPECT_NE(m_log.find("portal: Screen capture on a Wayland desktop goes through the desktop "
+                         "portal on the D-Bus session bus, and there is no session bus"),
+              std::string::npos)
+        << m_log;
+    EXPECT_FALSE(std::filesystem::exists(file));
+}
+
 // The desktop ends the session mid-recording: the recording stops as with Stop, says why, and
 // the file is complete.
 TEST_F(WaylandRecording, DesktopEndingTheSessionFinishesTheFile) {
