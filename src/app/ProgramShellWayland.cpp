@@ -32,7 +32,8 @@ void ProgramShell::wireWaylandCapture(RecordingHooks &hooks) {
         QString message;
         if (m_wayland->prepare(withPointer, message))
             return true;
-        QMessageBox::warning(m_tools->isVisible() ? m_tools.get() : nullptr, Caption, message);
+        if (!message.isEmpty())
+            QMessageBox::warning(m_tools->isVisible() ? m_tools.get() : nullptr, Caption, message);
         return false;
     };
     // Some compositors (wlroots: sway) place X11 windows themselves and draw them without
@@ -68,7 +69,8 @@ bool ProgramShell::beginScreenCapture() {
     bool refused = false;
     if (m_wayland->begin(m_form.settingForm().options().captureCursor, message, refused))
         return true;
-    QMessageBox::warning(&m_form, Caption, message);
+    if (!message.isEmpty()) // empty: a second Recorder while the desktop still asks
+        QMessageBox::warning(&m_form, Caption, message);
     return false;
 }
 

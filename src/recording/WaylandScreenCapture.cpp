@@ -32,6 +32,8 @@ WaylandScreenCapture::~WaylandScreenCapture() {
 }
 
 bool WaylandScreenCapture::begin(bool withPointer, QString &message, bool &refused) {
+    if (m_opening)
+        return false;
     end();
     return open(withPointer, message, refused);
 }
@@ -39,6 +41,8 @@ bool WaylandScreenCapture::begin(bool withPointer, QString &message, bool &refus
 bool WaylandScreenCapture::prepare(bool withPointer, QString &message) {
     if (m_feed && withPointer == m_withPointer)
         return true;
+    if (m_opening)
+        return false;
     end();
     bool refused = false;
     return open(withPointer, message, refused);
@@ -46,6 +50,13 @@ bool WaylandScreenCapture::prepare(bool withPointer, QString &message) {
 
 bool WaylandScreenCapture::open(bool withPointer, QString &message, bool &refused) {
     refused = false;
+    if (m_opening)
+        return false;
+    m_opening = true;
+    const struct Guard {
+        bool &flag;
+        ~Guard() { flag = false; }
+    } guard{m_opening};
     m_withPointer = withPointer;
     QEventLoop wait;
     bool ok = false;

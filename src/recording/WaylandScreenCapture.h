@@ -24,7 +24,8 @@ public:
 
     // Opens the session, with the pointer in the pictures or not; the desktop may ask the user
     // first (events are handled meanwhile). False with `message` when it did not open;
-    // `refused` when the user declined.
+    // `refused` when the user declined. False with no message while an opening is under way
+    // (events run meanwhile, so the caller may come again).
     bool begin(bool withPointer, QString &message, bool &refused);
     // The session as the next recording needs it: opened again when the pointer setting
     // changed since `begin` (the desktop's permission is reused; nothing is asked).
@@ -48,4 +49,5 @@ private:
     std::shared_ptr<PipeWireScreenFeed> m_feed;
     bool m_withPointer = true;
     unsigned m_generation = 0; // which feed a queued end belongs to
+    bool m_opening = false;
 };
