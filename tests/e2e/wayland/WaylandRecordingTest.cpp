@@ -90,6 +90,12 @@ protected:
             a.insert(a.end(), {"--codec", codec});
         return a;
     }
+    // capturo-record in the background, its log emptied first: an earlier run's "started_us="
+    // would be read as this one's.
+    Child startFreshRecord(const std::vector<std::string> &args) {
+        std::filesystem::remove(path("record.log"));
+        return startRecord(args);
+    }
     // How often the desktop asked the user which screen to share.
     static int chooserQuestions() {
         std::ifstream log(std::getenv("WAYLAND_CHOOSER_LOG"));
@@ -114,7 +120,7 @@ TEST_F(WaylandRecording, ChangesOfAWaylandWindowLandInTheirFrames) {
         SCOPED_TRACE(c.ext);
         startWindow(0.4, 7);
         const std::string file = path(std::string("changes.") + c.ext);
-        Child rec = startRecord(recordArgs(file, 4.0, c.codec));
+        Child rec = startFreshRecord(recordArgs(file, 4.0, c.codec));
         ASSERT_TRUE(rec.waitFor("started_us=", 60)) << rec.output();
         go();
         ASSERT_EQ(rec.wait(60), 0) << rec.output();
@@ -166,7 +172,7 @@ TEST_F(WaylandRecording, ChangesOfAWaylandWindowLandInTheirFrames) {
 TEST_F(WaylandRecording, StillScreenCostsAlmostNothing) {
     startWindow(10, 0);
     const std::string file = path("still.mkv");
-    Child rec = startRecord(recordArgs(file, 3.0, "libx264"));
+    Child rec = startFreshRecord(recordArgs(file, 3.0, "libx264"));
     ASSERT_TRUE(rec.waitFor("started_us=", 60)) << rec.output();
     go(); // one repaint, then nothing moves
     ASSERT_EQ(rec.wait(60), 0) << rec.output();
@@ -238,7 +244,7 @@ TEST_F(WaylandRecording, DesktopEndingTheSessionFinishesTheFile) {
     startWindow(0.3, 100);
     const std::string backend = std::getenv("WAYLAND_PORTAL_BACKEND");
     const std::string file = path("ended.mkv");
-    Child rec = startRecord(recordArgs(file, 30.0, "libx264"));
+    Child rec = startFreshRecord(recordArgs(file, 30.0, "libx264"));
     ASSERT_TRUE(rec.waitFor("started_us=", 60)) << rec.output();
     go();
     std::this_thread::sleep_for(std::chrono::seconds(2));
