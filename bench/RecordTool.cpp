@@ -5,7 +5,7 @@
 //                  [--codec ENCODER] [--audio-codec ENCODER] [--tone [--tone-burst-at S] |
 //                  --sound [--audio-device NAME] [--second-audio-device NAME]] [--no-cursor]
 //                  [--pause-at S --pause-for S] [--move-at S --move-to X,Y]
-//                  [--recovery DIR] [--overlay FILE]
+//                  [--recovery DIR] [--overlay FILE] [--wayland [--token FILE]]
 //   capturo-record --repair DIR[,DIR...]   (repairs unfinished recordings, as at start-up)
 // --audio-device takes a device's name as the engine lists it (e.g. "Monitor of Null Output");
 // --second-audio-device records that one too, mixed into the same track.
@@ -14,11 +14,17 @@
 // "written=N skipped=N recorded=N cpu_s=F maxrss_kb=N" (recorded: frame slots in the file, written
 // ones, repeats of a still screen and skipped ones); on an engine error "error: REASON" (exit 3).
 // SIGTERM, SIGINT and SIGHUP stop the recording cleanly (exit 0).
+// --wayland records the desktop portal's screen-sharing stream (the program's way on a Wayland
+// desktop), keeping the desktop's permission in the --token file; "portal: MESSAGE" and exit 4
+// when the session does not open (exit 5 when the user declined); when the desktop ends the
+// session the recording stops as with SIGTERM after "ended: REASON".
 #include "CompressorTable.h"
 #include "RecordingRecovery.h"
+#include "ScreenCastPortal.h"
 #include "TVideoGrabber.h"
 #include "ToneRecordingAudio.h"
 #include "UnixSignalWatcher.h"
+#include "WaylandScreenCapture.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -162,6 +168,22 @@ int main(int argc, char **argv) {
     UnixSignalWatcher stopSignals({SIGTERM, SIGINT, SIGHUP});
     QObject::connect(&stopSignals, &UnixSignalWatcher::signalReceived, [&](int) { finish(); });
 
+    std::unique_ptr<WaylandScreenCapture> wayland;
+    if (flag("--wayland")) {
+        wayland = std::make_unique<WaylandScreenCapture>(
+            g, nullptr, std::make_unique<ScreenCastPortal>(opt("--token")));
+        QString message;
+        bool refused = false;
+        if (!wayland->begin(!flag("--no-cursor"), message, refused)) {
+            std::printf("portal: %s\n", qPrintable(message));
+            return refused ? 5 : 4;
+        }
+        QObject::connect(wayland.get(), &WaylandScreenCapture::endedByDesktop,
+                         [&](const QString &why) {
+                             std::printf("ended: %s\n", qPrintable(why));
+                             finish();
+                         });
+    }
     if (!g.StartRecording()) {
         std::printf("start failed\n");
         return 1;

@@ -12,6 +12,7 @@ PACKAGES=(
   zlib1g-dev
   libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-randr0-dev libxcb-record0-dev libxcb-xtest0-dev
   libxcb-xkb-dev libxcb-damage0-dev
+  libpipewire-0.3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   # test: a throw-away certificate for the local HTTPS server of the update-check tests
   openssl
@@ -24,6 +25,10 @@ PACKAGES=(
   desktop-file-utils
   # package: the .deb, its checks, the icons' PNG sizes, and a fresh Debian root to install it in
   dpkg-dev lintian appstream man-db librsvg2-bin mmdebstrap
+  # Wayland test desktop: headless sway with XWayland, PipeWire, the ScreenCast portal, a GTK window
+  sway xwayland pipewire wireplumber xdg-desktop-portal python3-gi python3-gi-cairo gir1.2-gtk-3.0
+  # ... and what Debian's xdg-desktop-portal-wlr is rebuilt from (scripts/wayland/build-xdpw.sh)
+  meson libwayland-dev wayland-protocols libgbm-dev libdrm-dev libinih-dev
 )
 
 # KDE's desktop for the test of hot keys through the GlobalShortcuts portal (headless KWin with
@@ -38,7 +43,12 @@ missing=()
 for p in "${PACKAGES[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
 done
-[ ${#missing[@]} -eq 0 ] && exit 0
+# libsystemd-dev only in the version of the installed libsystemd0, so systemd is not upgraded
+dpkg-query -W -f='${Status}' libsystemd-dev 2>/dev/null | grep -q "install ok installed" ||
+  missing+=("libsystemd-dev=$(dpkg-query -W -f='${Version}' libsystemd0)")
+if [ ${#missing[@]} -eq 0 ]; then
+  exec bash "$(dirname "$0")/wayland/build-xdpw.sh"
+fi
 
 SUDO=
 if [ "$(id -u)" != 0 ]; then SUDO=sudo; fi
@@ -48,3 +58,4 @@ export DEBIAN_FRONTEND=noninteractive
 lock=(-o DPkg::Lock::Timeout=900)
 $SUDO apt-get "${lock[@]}" update -qq
 $SUDO apt-get "${lock[@]}" install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+exec bash "$(dirname "$0")/wayland/build-xdpw.sh"

@@ -8,6 +8,9 @@
 #   test-desktop.sh run DIR -- CMD  start, run CMD with the session's environment, stop; CMD's exit code
 #
 # Knobs: TD_WM=openbox|none  TD_TRAY=trayer|none  TD_AUDIO=pulse|none  TD_SIZE=1920x1080x24
+# TD_SESSION=wayland: instead of Xvfb and openbox, a Wayland desktop (scripts/wayland/session.sh:
+# headless sway with XWayland, a private session bus, PipeWire and WirePlumber, the ScreenCast
+# portal sharing its one output); X11 clients reach it through XWayland at $DISPLAY.
 # Run as root it also mounts two small file systems for the tests of disks that refuse writes:
 # CAPTURO_TEST_SMALL_DISK (an 8 MiB tmpfs) and CAPTURO_TEST_READONLY_DIR (a read-only tmpfs).
 # Sinks: rec_sink (default; its monitor records what the desktop plays), mic_sink feeding the
@@ -25,6 +28,7 @@ state=$(cd "$state" && pwd)
 PIDS=$state/pids
 ENVF=$state/session.env
 WM=${TD_WM:-openbox}; TRAY=${TD_TRAY:-trayer}; AUDIO=${TD_AUDIO:-pulse}; SIZE=${TD_SIZE:-1920x1080x24}
+SESSION=${TD_SESSION:-x11}
 TIMEOUT=20
 
 starttime() { local s; s=$(cat "/proc/$1/stat" 2>/dev/null) || return 1; s=${s##*) }; set -- $s; echo "${20}"; }
@@ -90,7 +94,14 @@ start_all() {
     chmod 700 "$state/runtime" "$state/pulse"
     export DISPLAY=":$num" XDG_RUNTIME_DIR="$state/runtime" XDG_CONFIG_HOME="$state/config" \
         XDG_CACHE_HOME="$state/cache" NO_AT_BRIDGE=1
+    # an X11 desktop: nothing may look like a Wayland session to the programs under test
+    unset WAYLAND_DISPLAY XDG_SESSION_TYPE
 
+    if [ "$SESSION" = wayland ]; then
+        # shellcheck source=wayland/session.sh
+        . "$(dirname "$0")/wayland/session.sh"
+        start_wayland || { stop_all; die "the Wayland desktop did not start (logs in $state/wayland)"; }
+    else
     # -noreset: without it the server resets (pointer, root properties, selections) whenever
     # its last client leaves.
     Xvfb ":$num" -screen 0 "$SIZE" -nolisten tcp -noreset -dpi 96 +extension RECORD \
@@ -115,6 +126,7 @@ start_all() {
         record trayer $!
         wait_for "tray host" tray_owned || { stop_all; die "tray host did not start"; }
     fi
+    fi
 
     local sock="$state/pulse/native"
     if [ "$AUDIO" = pulse ]; then
@@ -138,9 +150,13 @@ PA
     fi
 
     local bus
+    if [ "$SESSION" = wayland ]; then
+        bus=$WAYLAND_BUS
+    else
     bus=$(dbus-daemon --session --fork --nopidfile --print-address=1 --print-pid=2 \
           2>"$state/dbus.pid" </dev/null) || { stop_all; die "dbus-daemon did not start"; }
     record dbus "$(tr -dc 0-9 < "$state/dbus.pid")"
+    fi
 
     local disks=
     if [ "$(id -u)" = 0 ]; then
@@ -160,6 +176,7 @@ PA
         echo "export DISPLAY=':$num' QT_QPA_PLATFORM=xcb NO_AT_BRIDGE=1"
         echo "export XDG_RUNTIME_DIR='$state/runtime' XDG_CONFIG_HOME='$state/config' XDG_CACHE_HOME='$state/cache'"
         echo "export DBUS_SESSION_BUS_ADDRESS='$bus'"
+        [ "$SESSION" != wayland ] || wayland_exports
         if [ "$AUDIO" = pulse ]; then
             echo "export PULSE_SERVER='unix:$sock' PULSE_COOKIE='$state/pulse/cookie'"
         fi

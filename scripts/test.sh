@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, checks the formatting, builds, and runs every test: the unit tests also under the address
 # and undefined-behaviour sanitizers, a short run of the fuzz targets, then all tests (unit, gui,
-# e2e) in a private virtual desktop that this script starts and stops. Exits non-zero when
-# anything fails.
+# e2e) in a private virtual desktop that this script starts and stops, then the Wayland tests in a
+# private Wayland desktop and the GlobalShortcuts test on a headless KWin. Exits non-zero when anything fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -30,6 +30,19 @@ bash scripts/fuzz.sh 15 || status=1
 echo "== all tests in a private desktop"
 desk=$(mktemp -d /tmp/capturo-desk.XXXXXX)
 bash scripts/test-desktop.sh run "$desk" -- \
-  bash -c "cd '$root/build' && ctest --output-on-failure --timeout 300" || status=1
+  bash -c "cd '$root/build' && ctest -LE 'wayland|kde' --output-on-failure --timeout 300" || status=1
+rm -rf "$desk"
+
+echo "== Wayland tests in a private Wayland desktop (sway, PipeWire, the ScreenCast portal)"
+desk=$(mktemp -d /tmp/capturo-desk.XXXXXX)
+TD_SESSION=wayland bash scripts/test-desktop.sh run "$desk" -- \
+  bash -c "cd '$root/build' && ctest -L wayland --output-on-failure --timeout 300" || status=1
+rm -rf "$desk"
+
+echo "== hot keys through KDE's GlobalShortcuts portal on a headless KWin"
+CAPTURO_KDE_PORTAL=1 bash scripts/install-deps.sh || exit 1
+desk=$(mktemp -d /tmp/capturo-kde.XXXXXX)
+bash scripts/kde-shortcuts-session.sh run "$desk" -- \
+  bash -c "cd '$root/build' && ctest -L kde --output-on-failure --timeout 300" || status=1
 rm -rf "$desk"
 exit $status

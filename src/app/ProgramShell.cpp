@@ -90,6 +90,7 @@ ProgramShell::ProgramShell(TForm1 &form)
             return false;
         }
     };
+    wireWaylandCapture(hooks);
     m_controller->setHooks(std::move(hooks));
     m_tools->setCommands(c.record, c.snapshot);
     // Unfinished recordings are noted in the data folder, so the next start finds them.
@@ -210,11 +211,14 @@ void ProgramShell::saveRecorderSettings() {
 void ProgramShell::runRecorderMode() {
     if (m_tools->inRecorderMode())
         return;
+    if (!beginScreenCapture())
+        return;
     m_tools->setRecordAudio(m_form.audioPanel().recordingAudio());
     m_form.hide();
     m_keyboardHook->InstallKeyboardHook();
     m_tray->showRecorderItems(true);
     m_tools->RunRecorderMode();
+    endScreenCapture();
     m_tray->showRecorderItems(false);
     m_keyboardHook->RemoveKeyboardHook();
     m_form.showWindow();
@@ -300,7 +304,11 @@ void ProgramShell::showNotice(const QString &file) {
         {[this](const QString &path) { m_form.linkOpener().open(path); },
          [](const QString &path) { ::showFileInFolder(path, QFileInfo(path).absolutePath()); }});
     const TVideoGrabber &engine = m_form.videoGrabber();
-    notice->setNote(
-        QString::fromStdString(skippedFramesText(engine.FramesSkipped(), engine.FramesRecorded())));
+    QString note =
+        QString::fromStdString(skippedFramesText(engine.FramesSkipped(), engine.FramesRecorded()));
+    if (!m_controller->stopReason().isEmpty())
+        note = note.isEmpty() ? m_controller->stopReason()
+                              : m_controller->stopReason() + QLatin1Char(' ') + note;
+    notice->setNote(note);
     notice->show();
 }

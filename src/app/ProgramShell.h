@@ -15,6 +15,8 @@ class TVideoForm;
 class TrayIcon;
 class UpdateCheck;
 class UnixSignalWatcher;
+class WaylandScreenCapture;
+struct RecordingHooks;
 
 // Joins the main window to the rest of the program: the Record Tools window and the stop bar,
 // the recording controller, the tray icon, the close behaviour and the completion notice,
@@ -52,6 +54,10 @@ private:
     void hideInTray();
     void endOnSignal(int signalNumber);
     void showNotice(const QString &file);
+    // The screen of a Wayland desktop (ProgramShellWayland.cpp): nothing to do on X11.
+    void wireWaylandCapture(RecordingHooks &hooks);
+    bool beginScreenCapture();
+    void endScreenCapture();
 
     TForm1 &m_form;
     std::unique_ptr<TVideoForm> m_tools;
@@ -62,6 +68,7 @@ private:
     TKeyOptionForm *m_keyOptions = nullptr;
     KeyboardHook *m_keyboardHook = nullptr;
     UpdateCheck *m_update = nullptr;
+    WaylandScreenCapture *m_wayland = nullptr; // null outside a Wayland session
     CloseFlow m_close;
     // A scheduled Record waits for recorder mode to begin.
     bool m_scheduledRecordQueued = false;

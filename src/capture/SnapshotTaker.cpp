@@ -56,10 +56,16 @@ QString SnapshotTaker::TakeSnapshot() {
     // that to the outer one.
     const bool shown = m_tools.isVisible() && m_depth == 0;
     ++m_depth;
-    if (shown)
+    // A desktop's stream comes from a compositor that may draw the window without its shape
+    // (wlroots does): the whole window leaves the screen for the copy, as for a recording.
+    if (shown && m_copy)
+        m_tools.HideForRecording();
+    else if (shown)
         m_tools.SetToolbarHiddenForCopy(true);
-    const QImage screen = copyScreenBlock(rect);
-    if (shown)
+    const QImage screen = m_copy ? m_copy(rect) : copyScreenBlock(rect);
+    if (shown && m_copy)
+        m_tools.show();
+    else if (shown)
         m_tools.SetToolbarHiddenForCopy(false);
     --m_depth;
     if (screen.isNull())

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QImage>
 #include <QObject>
+#include <QRect>
 #include <QString>
 #include <functional>
 
@@ -19,6 +21,9 @@ public:
 
     // Whether to play the camera sound (the "PlaySound" setting); off when not set.
     void setPlaySound(std::function<bool()> playSound) { m_playSound = std::move(playSound); }
+    // Where the picture of a screen block comes from (a Wayland desktop's screen-sharing
+    // stream); null: the X server.
+    void setScreenCopy(std::function<QImage(const QRect &)> copy) { m_copy = std::move(copy); }
     // The camera sound file; by default "Camera.wav" beside the program.
     void setSoundFile(const QString &path) { m_soundFile = path; }
 
@@ -36,6 +41,7 @@ private:
     TVideoForm &m_tools;
     MostRecentFile &m_recent;
     std::function<bool()> m_playSound;
+    std::function<QImage(const QRect &)> m_copy;
     QString m_soundFile;
     int m_counter = 1;
     // Snapshots in progress: waiting for X handles events, so a held hot key can start the

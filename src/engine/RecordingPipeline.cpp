@@ -2,6 +2,7 @@
 #include "FrameTiming.h"
 #include "RecordingJournal.h"
 #include "RecordingRecovery.h"
+#include "X11ScreenSource.h"
 
 #include <QFile>
 
@@ -29,9 +30,16 @@ RecordingPipeline::~RecordingPipeline() {
 
 bool RecordingPipeline::start(Config config, QString &error) {
     m_cfg = std::move(config);
-    m_grabber = std::make_unique<ScreenFrameGrabber>(m_cfg.display.empty() ? nullptr
-                                                                           : m_cfg.display.c_str());
-    if (!m_grabber->isOpen()) {
+    if (m_cfg.screenSource)
+        m_grabber = m_cfg.screenSource();
+    else
+        m_grabber = std::make_unique<X11ScreenSource>(
+            m_cfg.display.empty() ? nullptr : m_cfg.display.c_str());
+    if (!m_grabber || !m_grabber->isOpen()) {
+        if (!m_grabber) {
+            error = QStringLiteral("screen: no screen source");
+            return false;
+        }
         error = QString::fromStdString("screen: " + m_grabber->error());
         return false;
     }
@@ -111,13 +119,6 @@ bool RecordingPipeline::start(Config config, QString &error) {
         m_conv.convert(px, m_type.stride, m_free.front());
     m_keyInterval = m_writer.keyFrameInterval();
     m_refreshSlots = std::max(1, int(std::lround(m_cfg.frameRate)));
-    m_watch = std::make_unique<ScreenChangeWatch>(
-        m_cfg.display.empty() ? nullptr : m_cfg.display.c_str(), m_cfg.grab.withCursor);
-    if (!m_watch->active()) {
-        std::fprintf(stderr, "capturo engine: the X server does not report screen changes "
-                             "(DAMAGE): every frame is grabbed\n");
-        m_watch.reset();
-    }
     if (const char *slow = std::getenv("CAPTURO_SLOW_ENCODER_MS"))
         m_slowEncoderMs = std::max(0, std::atoi(slow));
 
@@ -275,7 +276,7 @@ void RecordingPipeline::streamLoop(std::stop_token st) {
         // Asked before the stamp is taken: the answer's round trip (long on a busy X server)
         // must not come between the stamp and the grab, or the picture would be newer than
         // its slot and show ahead of its sound.
-        const bool changed = !m_watch || m_watch->changed(captureArea());
+        const bool changed = m_grabber->changed(captureArea());
         const int64_t stamp = RecordingClock::steadyNowUs();
         // The one place where a frame gets its pts: the slot its capture moment belongs to.
         // When this thread woke up late (a busy machine), the slots that passed stay empty and

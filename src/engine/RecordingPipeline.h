@@ -6,8 +6,7 @@
 #include "MediaWriter.h"
 #include "RecordingAudio.h"
 #include "RecordingClock.h"
-#include "ScreenChangeWatch.h"
-#include "ScreenFrameGrabber.h"
+#include "ScreenSource.h"
 #include "SkippedFrames.h"
 
 #include <QString>
@@ -33,6 +32,8 @@ class RecordingPipeline {
 public:
     struct Config {
         std::string display; // X display name, empty: $DISPLAY
+        // Where the pictures come from; null: the X server at `display`.
+        std::function<std::unique_ptr<ScreenSource>()> screenSource;
         ScreenGrabSettings grab;
         double frameRate = 20;
         MediaWriter::Config writer; // width/height are filled in from the negotiated size
@@ -86,9 +87,7 @@ private:
     void releaseFrame(AVFrame *f);
 
     Config m_cfg;
-    std::unique_ptr<ScreenFrameGrabber> m_grabber;
-    // Null when the X server cannot say what changed: every slot is then grabbed.
-    std::unique_ptr<ScreenChangeWatch> m_watch;
+    std::unique_ptr<ScreenSource> m_grabber;
     int m_keyInterval = 1;
     int64_t m_lastKeySlot = 0; // slot of the last frame made a key frame here (0: the first)
     bool m_repeatedSinceKey = false;

@@ -25,6 +25,7 @@ struct TVideoGrabber::Impl {
     TCompressionType compressionType = ct_AudioVideo;
     QString recoveryFolder;
     std::function<std::unique_ptr<RecordingAudio>()> audioFactory;
+    std::function<std::unique_ptr<ScreenSource>()> screenFactory;
 
     std::vector<CompressorEntry> videoList = availableVideoCompressors();
     std::vector<CompressorEntry> audioList = availableAudioCompressors();
@@ -124,6 +125,10 @@ void TVideoGrabber::SetRecordingAudioFactory(
     d->audioFactory = std::move(factory);
 }
 
+void TVideoGrabber::SetScreenSourceFactory(std::function<std::unique_ptr<ScreenSource>()> factory) {
+    d->screenFactory = std::move(factory);
+}
+
 bool TVideoGrabber::StartRecording() {
     if (d->pipeline || d->fileName.isEmpty())
         return false;
@@ -141,6 +146,7 @@ bool TVideoGrabber::StartRecording() {
     cfg.grab.cropX = &d->cropX;
     cfg.grab.cropY = &d->cropY;
     cfg.frameRate = d->frameRate;
+    cfg.screenSource = d->screenFactory;
     cfg.recoveryFolder = d->recoveryFolder;
     cfg.writer.path = QFileInfo(d->fileName).absoluteFilePath();
     cfg.writer.container = containerForFileName(d->fileName);

@@ -13,6 +13,7 @@
 
 class AudioControl;
 class RecordingAudio;
+class ScreenSource;
 
 // The capture engine: records the screen (and sound) into AVI or ASF (.wmv) files.
 // Operations keep the names the rest of the program knows them by.
@@ -83,6 +84,9 @@ public:
     // Tests and the benchmark: where the sound of the next recordings comes from instead of the
     // sound server (null: the engine's own AudioControl).
     void SetRecordingAudioFactory(std::function<std::unique_ptr<RecordingAudio>()> factory);
+    // Where the pictures of the next recordings come from (a Wayland desktop's screen-sharing
+    // stream); null: the X server.
+    void SetScreenSourceFactory(std::function<std::unique_ptr<ScreenSource>()> factory);
 
     // --- compressors: names one a line, indexes into those lists, -1 = none --------------
     QString GetVideoCompressors() const;

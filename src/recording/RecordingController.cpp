@@ -276,11 +276,11 @@ bool RecordingController::setupEngine() {
         m_engine.SetImageOverlayEnabled(true);
     }
     m_engine.SetHoldRecording(false);
-    m_engine.SetScreenRecordingWithCursor(
-        m_hooks.captureCursor
-            ? m_hooks.captureCursor()
-            : readConfigFlag(ConfigKeys::CaptureCursor.section, ConfigKeys::CaptureCursor.key));
-    return true;
+    const bool cursor = m_hooks.captureCursor ? m_hooks.captureCursor()
+                                              : readConfigFlag(ConfigKeys::CaptureCursor.section,
+                                                               ConfigKeys::CaptureCursor.key);
+    m_engine.SetScreenRecordingWithCursor(cursor);
+    return !m_hooks.prepareScreen || m_hooks.prepareScreen(cursor);
 }
 
 void RecordingController::PauseResume() {
@@ -342,14 +342,25 @@ void RecordingController::Stop() {
         m_hooks.showSaveMessage
             ? m_hooks.showSaveMessage()
             : readConfigFlag(ConfigKeys::ShowSaveMessage.section, ConfigKeys::ShowSaveMessage.key);
-    if (saved && notice && m_hooks.showCompletionNotice)
+    // A recording that ended for an outside reason says so even to a user who turned the
+    // notice off: the file is there, but shorter than meant.
+    if (saved && (notice || !m_stopReason.isEmpty()) && m_hooks.showCompletionNotice)
         m_hooks.showCompletionNotice(file);
+    m_stopReason.clear();
     m_recordingFile.clear();
     m_tools.ApplyShape();
     m_tools.close();
     if (m_showMainWindow)
         m_showMainWindow();
     emit recordingStopped(file);
+}
+
+void RecordingController::StopFor(const QString &reason) {
+    if (!isRecordingInProgress())
+        return;
+    m_stopReason = reason;
+    Stop();
+    m_stopReason.clear();
 }
 
 void RecordingController::onEngineError(const QString &fileName, const QString &reason) {

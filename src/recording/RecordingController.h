@@ -62,6 +62,10 @@ struct RecordingHooks {
     // Opens a folder or file with the desktop (the program's link opener); default: the
     // toolkit's desktop services. Also handed to the Record Tools window's snapshot link.
     std::function<bool(const QString &)> openLink;
+    // Readies the screen for a recording with the pointer drawn or not (a Wayland desktop's
+    // screen-sharing session); false ends Record before the recording starts (the hook has
+    // told the user why). Default: nothing to ready.
+    std::function<bool(bool withPointer)> prepareScreen;
 };
 
 // Record, Pause/Resume and Stop: the recording state, the file name and clip counter, the
@@ -83,6 +87,11 @@ public:
     void Record();
     void PauseResume();
     void Stop();
+    // Stop for a reason from outside the program (the desktop stopped sharing the screen):
+    // the file is finished as with Stop, and the completion notice shows `reason`.
+    void StopFor(const QString &reason);
+    // The reason of the Stop under way, for the completion notice; empty for a plain Stop.
+    const QString &stopReason() const { return m_stopReason; }
     QString TakeSnapshot();
     void OpenFolder();
     // The user chose another save folder.
@@ -148,4 +157,5 @@ private:
     int m_clipCounter = 1;
     bool m_starting = false;
     bool m_startCancelled = false;
+    QString m_stopReason;
 };

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "ScreenSource.h"
+
+#include <memory>
+#include <vector>
+
+class PipeWireScreenFeed;
+
+// The desktop's screen-sharing stream as the recording's screen: the capture area cut out of
+// the newest frame (scaled where the stream is larger than its place on the desktop). The
+// pointer is in the frames when the desktop draws it there (the session's cursor mode). A
+// frame comes only when the screen changed, so an unchanged serial is a still screen. Before
+// the first frame the picture is black; after the desktop ended the stream the last one holds.
+class PipeWireScreenSource final : public ScreenSource {
+public:
+    explicit PipeWireScreenSource(std::shared_ptr<const PipeWireScreenFeed> feed);
+    ~PipeWireScreenSource() override;
+
+    bool isOpen() const override;
+    const std::string &error() const override;
+    bool GetScreenMediaType(const ScreenGrabSettings &settings, ScreenMediaType &type) override;
+    uint8_t *grab() override;
+    bool lastGrabRenewed() const override { return m_renewed; }
+    bool changed(const ScreenRect &area) override;
+
+private:
+    ScreenRect area() const;
+
+    std::shared_ptr<const PipeWireScreenFeed> m_feed;
+    ScreenGrabSettings m_settings;
+    ScreenMediaType m_type;
+    std::vector<uint8_t> m_image;
+    bool m_renewed = true;
+    bool m_hadFrame = false;
+    bool m_asked = false;
+    uint64_t m_serial = 0;
+    ScreenRect m_lastArea;
+};

@@ -1,0 +1,77 @@
+#!/usr/bin/python3
+"""A Wayland-native window for the Wayland end-to-end tests: GTK on its Wayland backend, full
+screen, one flat colour. SIGUSR1 repaints it (one step brighter) and starts the changes: a new
+colour every PERIOD seconds, COUNT times.
+
+usage: colour_window.py PERIOD COUNT [WxH]   (with a size: a floating window of that size)
+Prints "ready" once the first colour is on the screen, "nudge T_US" at SIGUSR1, then "change I T_US"
+for each change, with
+T_US the CLOCK_MONOTONIC microseconds at which GTK painted the new colour, and "done" at the end.
+"""
+import os
+import signal
+import sys
+import time
+
+os.environ["GDK_BACKEND"] = "wayland"
+import gi  # noqa: E402
+
+gi.require_version("Gtk", "3.0")
+from gi.repository import GLib, Gtk  # noqa: E402
+
+# Far apart in every channel, so each survives 4:2:0 encoding recognisably.
+COLOURS = [(0.6, 0.4, 0.2), (0.9, 0.1, 0.1), (0.1, 0.8, 0.1), (0.1, 0.2, 0.9),
+           (0.9, 0.9, 0.1), (0.9, 0.1, 0.9), (0.1, 0.9, 0.9), (0.95, 0.95, 0.95)]
+
+period, count = float(sys.argv[1]), int(sys.argv[2])
+state = {"index": 0, "reported": -1, "nudge": 0}
+
+
+def now_us():
+    return int(time.clock_gettime(time.CLOCK_MONOTONIC) * 1e6)
+
+
+def draw(widget, cr):
+    i = state["index"]
+    r, g, b = COLOURS[i % len(COLOURS)]
+    # The first colour again, one step brighter: a desktop that sends a frame only when the
+    # screen changed sends one now (as when the recorder's own windows leave the screen).
+    cr.set_source_rgb(r + state["nudge"] / 255, g, b)
+    cr.paint()
+    if state["reported"] != i:
+        state["reported"] = i
+        print("ready" if i == 0 else f"change {i} {now_us()}", flush=True)
+    return False
+
+
+def step():
+    if state["index"] >= count:
+        print("done", flush=True)
+        return False
+    state["index"] += 1
+    area.queue_draw()
+    return True
+
+
+def go():
+    state["nudge"] = 1
+    area.queue_draw()
+    print(f"nudge {now_us()}", flush=True)
+    GLib.timeout_add(int(period * 1000), step)
+    return True
+
+
+win = Gtk.Window(title="capturo wayland colour window")
+area = Gtk.DrawingArea()
+area.connect("draw", draw)
+win.add(area)
+win.connect("destroy", Gtk.main_quit)
+if len(sys.argv) > 3:
+    w, h = (int(v) for v in sys.argv[3].split("x"))
+    win.set_default_size(w, h)
+else:
+    win.fullscreen()
+win.show_all()
+GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1, go)
+GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, lambda: Gtk.main_quit() or False)
+Gtk.main()
