@@ -295,7 +295,10 @@ void ProgramShell::showNotice(const QString &file) {
         {[this](const QString &path) { m_form.linkOpener().open(path); },
          [](const QString &path) { ::showFileInFolder(path, QFileInfo(path).absolutePath()); }});
     const TVideoGrabber &engine = m_form.videoGrabber();
-    notice->setNote(
-        QString::fromStdString(skippedFramesText(engine.FramesSkipped(), engine.FramesRecorded())));
+    QStringList notes{
+        QString::fromStdString(skippedFramesText(engine.FramesSkipped(), engine.FramesRecorded())),
+        m_controller->soundNote()};
+    notes.removeAll(QString());
+    notice->setNote(notes.join(QLatin1Char('\n')));
     notice->show();
 }

@@ -25,6 +25,7 @@ struct TVideoGrabber::Impl {
     TCompressionType compressionType = ct_AudioVideo;
     QString recoveryFolder;
     std::function<std::unique_ptr<RecordingAudio>()> audioFactory;
+    std::unique_ptr<RecordingAudio> preparedAudio; // opened at the countdown, for the next Record
 
     std::vector<CompressorEntry> videoList = availableVideoCompressors();
     std::vector<CompressorEntry> audioList = availableAudioCompressors();
@@ -60,6 +61,7 @@ TVideoGrabber::TVideoGrabber(QObject *parent)
 TVideoGrabber::~TVideoGrabber() {
     if (d->pipeline)
         d->pipeline->stop();
+    d->preparedAudio.reset();
 }
 
 void TVideoGrabber::SetVideoRenderer(TVideoRenderer) {}
@@ -124,6 +126,18 @@ void TVideoGrabber::SetRecordingAudioFactory(
     d->audioFactory = std::move(factory);
 }
 
+void TVideoGrabber::PrepareAudioRecording() {
+    if (d->pipeline)
+        return;
+    d->preparedAudio = d->audioFactory ? d->audioFactory() : m_audio->createRecordingAudio();
+    if (d->preparedAudio)
+        d->preparedAudio->prepare();
+}
+
+void TVideoGrabber::DiscardPreparedAudio() {
+    d->preparedAudio.reset();
+}
+
 bool TVideoGrabber::StartRecording() {
     if (d->pipeline || d->fileName.isEmpty())
         return false;
@@ -150,8 +164,12 @@ bool TVideoGrabber::StartRecording() {
         cfg.overlays.push_back(o);
     const bool soundWanted = d->compressionType == ct_AudioVideo && d->audioCompressor >= 0 &&
                              d->audioCompressor < int(d->audioList.size());
+    // A source prepared at the countdown is this recording's; one not wanted any more closes.
+    std::unique_ptr<RecordingAudio> prepared = std::move(d->preparedAudio);
     if (soundWanted) {
-        cfg.audio = d->audioFactory ? d->audioFactory() : m_audio->createRecordingAudio();
+        cfg.audio = prepared                ? std::move(prepared)
+                    : d->audioFactory ? d->audioFactory()
+                                      : m_audio->createRecordingAudio();
         cfg.writer.audioEncoder =
             QString::fromLatin1(d->audioList[size_t(d->audioCompressor)].encoder);
         cfg.writer.audioSettings = d->audioSettingsFor(cfg.writer.audioEncoder);
@@ -164,6 +182,11 @@ bool TVideoGrabber::StartRecording() {
     cfg.onAudioLost = [this](const QString &reason) {
         QMetaObject::invokeMethod(
             this, [this, reason] { emit OnAudioDeviceLost(reason); }, Qt::QueuedConnection);
+    };
+    cfg.onAudioRestored = [this](const QString &message) {
+        QMetaObject::invokeMethod(
+            this, [this, message] { emit OnAudioDeviceRestored(message); },
+            Qt::QueuedConnection);
     };
     auto pipeline = std::make_unique<RecordingPipeline>();
     QString error;
