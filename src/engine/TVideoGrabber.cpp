@@ -167,7 +167,7 @@ bool TVideoGrabber::StartRecording() {
     // A source prepared at the countdown is this recording's; one not wanted any more closes.
     std::unique_ptr<RecordingAudio> prepared = std::move(d->preparedAudio);
     if (soundWanted) {
-        cfg.audio = prepared                ? std::move(prepared)
+        cfg.audio = prepared          ? std::move(prepared)
                     : d->audioFactory ? d->audioFactory()
                                       : m_audio->createRecordingAudio();
         cfg.writer.audioEncoder =
@@ -185,8 +185,7 @@ bool TVideoGrabber::StartRecording() {
     };
     cfg.onAudioRestored = [this](const QString &message) {
         QMetaObject::invokeMethod(
-            this, [this, message] { emit OnAudioDeviceRestored(message); },
-            Qt::QueuedConnection);
+            this, [this, message] { emit OnAudioDeviceRestored(message); }, Qt::QueuedConnection);
     };
     auto pipeline = std::make_unique<RecordingPipeline>();
     QString error;

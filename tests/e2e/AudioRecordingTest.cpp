@@ -308,7 +308,8 @@ public:
     explicit CpuLoad(int processes) {
         for (int i = 0; i < processes; ++i) {
             auto p = std::make_unique<QProcess>();
-            p->start(QStringLiteral("sh"), {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            p->start(QStringLiteral("sh"),
+                     {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
             p->waitForStarted(5000);
             m_processes.push_back(std::move(p));
         }
@@ -357,10 +358,10 @@ TEST(AudioRecording, ToneFromASuspendedSourceIsInTheFileFromItsFirstMoment) {
             .trimmed();
     ASSERT_FALSE(remap.isEmpty());
     // The server suspends what nobody uses after a second, as a desktop's does.
-    const QString idle = pactl({QStringLiteral("load-module"),
-                                QStringLiteral("module-suspend-on-idle"),
-                                QStringLiteral("timeout=1")})
-                             .trimmed();
+    const QString idle =
+        pactl({QStringLiteral("load-module"), QStringLiteral("module-suspend-on-idle"),
+               QStringLiteral("timeout=1")})
+            .trimmed();
     ASSERT_FALSE(idle.isEmpty());
     const struct Unload {
         QStringList modules;

@@ -72,7 +72,7 @@ private:
     Restored m_restored;
     bool m_running = false;
     bool m_prepared = false;
-    QString m_pendingLost;      // a loss before start(), told at start()
+    QString m_pendingLost;       // a loss before start(), told at start()
     std::deque<Block> m_preroll; // stamped blocks before start(), the last kPrerollUs of them
     int64_t m_prerollFrames = 0;
     int64_t m_lastAttemptUs = 0; // silence thread: when the lost source was last tried
