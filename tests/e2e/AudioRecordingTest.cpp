@@ -140,8 +140,8 @@ namespace {
 // expected in the file (a source that starts late).
 void runSync(const TestSink &sink, const char *compressor, const QString &file, double start,
              double pauseAt, double resumeAt, double stop, std::vector<SyncPair> &pairs,
-             size_t &bursts, const QString &device = {}, int bufferMs = 250,
-             double quietStart = 0) {
+             size_t &bursts, const QString &device = {}, int bufferMs = 250, double quietStart = 0,
+             bool prepared = false) {
     constexpr double kFps = 60; // a flash shows in the next frame: 17 ms at most
     FlashWindow window(0, 0, 320, 240);
     ASSERT_TRUE(window.ok());
@@ -156,6 +156,8 @@ void runSync(const TestSink &sink, const char *compressor, const QString &file, 
     const int index = lineIndex(g.GetAudioCompressors(), QString::fromLatin1(compressor));
     ASSERT_GE(index, 0);
     g.SetAudioCompressor(index);
+    if (prepared)
+        g.PrepareAudioRecording(); // as Record does at its countdown
 
     BurstPlayer player(sink.sink(), bufferMs);
     ASSERT_TRUE(player.playing());
@@ -225,8 +227,16 @@ void runSync(const TestSink &sink, const char *compressor, const QString &file, 
 
 TEST(AudioRecording, BurstsAndFlashesStayTogetherAcrossPauseToTheEnd) {
     QTemporaryDir dir;
-    for (const char *compressor : {"PCM 16-bit (uncompressed)", "LAME Audio Encoder"}) {
-        SCOPED_TRACE(compressor);
+    // The source opened at Record, and opened before it (at the countdown) as Record does.
+    const struct {
+        const char *compressor;
+        bool prepared;
+    } cases[] = {{"PCM 16-bit (uncompressed)", false},
+                 {"LAME Audio Encoder", false},
+                 {"PCM 16-bit (uncompressed)", true}};
+    for (const auto &c : cases) {
+        const char *compressor = c.compressor;
+        SCOPED_TRACE(std::string(compressor) + (c.prepared ? ", prepared" : ""));
         TestSink sink(QStringLiteral("sync"));
         ASSERT_TRUE(sink.loaded());
         sink.settle();
@@ -235,7 +245,7 @@ TEST(AudioRecording, BurstsAndFlashesStayTogetherAcrossPauseToTheEnd) {
         std::vector<SyncPair> pairs;
         size_t bursts = 0;
         runSync(sink, compressor, dir.filePath(QStringLiteral("sync.avi")), 1.0, 3.9, 5.2, 8.0,
-                pairs, bursts);
+                pairs, bursts, {}, 250, 0, c.prepared);
         EXPECT_EQ(bursts, 6u);
         EXPECT_GE(pairs.size(), 4u); // of 6; a busy machine may skip the frame of one or two
         // Measured pairs on both sides of the pause.

@@ -28,7 +28,8 @@
 // in a short preroll, so the track has the source's sound from its first frame.
 class PulseRecordingAudio : public RecordingAudio {
 public:
-    // `source`: the server's source name, empty for none (the track is then silence).
+    // `source`: the server's source name; empty: the server's default source, once there is a
+    // server (none was there when the recording was set up). Silence until it opens.
     // `extraLost`: told too when the source vanishes (may be empty).
     PulseRecordingAudio(std::string source, QString label, Format format, Lost extraLost);
     ~PulseRecordingAudio() override;
