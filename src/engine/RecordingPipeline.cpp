@@ -123,6 +123,11 @@ bool RecordingPipeline::start(Config config, QString &error) {
     if (const char *slow = std::getenv("CAPTURO_SLOW_GRAB_MS"))
         m_slowGrabMs = std::max(0, std::atoi(slow));
 
+    // The sound source opens before the clock starts (if Record did not open it at the
+    // countdown already): opening takes a while on a busy machine, and the picture's first
+    // slots would pass meanwhile.
+    if (m_cfg.audio)
+        m_cfg.audio->prepare();
     m_clock.start();
     if (m_cfg.audio) {
         m_cfg.audio->setRestored([this](const QString &message) {

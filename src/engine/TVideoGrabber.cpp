@@ -127,8 +127,9 @@ void TVideoGrabber::SetRecordingAudioFactory(
 }
 
 void TVideoGrabber::PrepareAudioRecording() {
-    if (d->pipeline)
-        return;
+    d->preparedAudio.reset();
+    if (d->pipeline || d->audioCompressor < 0 || d->audioCompressor >= int(d->audioList.size()))
+        return; // recording, or no sound compressor: nothing to open
     d->preparedAudio = d->audioFactory ? d->audioFactory() : m_audio->createRecordingAudio();
     if (d->preparedAudio)
         d->preparedAudio->prepare();
