@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <future>
 
 struct TVideoGrabber::Impl {
     // geometry; crop X/Y are read by the stream thread for every frame, without a lock
@@ -26,6 +27,7 @@ struct TVideoGrabber::Impl {
     QString recoveryFolder;
     std::function<std::unique_ptr<RecordingAudio>()> audioFactory;
     std::unique_ptr<RecordingAudio> preparedAudio; // opened at the countdown, for the next Record
+    std::future<void> preparing; // opens preparedAudio off the UI thread (the server may be slow)
 
     std::vector<CompressorEntry> videoList = availableVideoCompressors();
     std::vector<CompressorEntry> audioList = availableAudioCompressors();
@@ -61,7 +63,7 @@ TVideoGrabber::TVideoGrabber(QObject *parent)
 TVideoGrabber::~TVideoGrabber() {
     if (d->pipeline)
         d->pipeline->stop();
-    d->preparedAudio.reset();
+    DiscardPreparedAudio();
 }
 
 void TVideoGrabber::SetVideoRenderer(TVideoRenderer) {}
@@ -127,15 +129,17 @@ void TVideoGrabber::SetRecordingAudioFactory(
 }
 
 void TVideoGrabber::PrepareAudioRecording() {
-    d->preparedAudio.reset();
+    DiscardPreparedAudio();
     if (d->pipeline || d->audioCompressor < 0 || d->audioCompressor >= int(d->audioList.size()))
         return; // recording, or no sound compressor: nothing to open
     d->preparedAudio = d->audioFactory ? d->audioFactory() : m_audio->createRecordingAudio();
-    if (d->preparedAudio)
-        d->preparedAudio->prepare();
+    if (RecordingAudio *audio = d->preparedAudio.get())
+        d->preparing = std::async(std::launch::async, [audio] { audio->prepare(); });
 }
 
 void TVideoGrabber::DiscardPreparedAudio() {
+    if (d->preparing.valid())
+        d->preparing.wait();
     d->preparedAudio.reset();
 }
 
@@ -166,6 +170,8 @@ bool TVideoGrabber::StartRecording() {
     const bool soundWanted = d->compressionType == ct_AudioVideo && d->audioCompressor >= 0 &&
                              d->audioCompressor < int(d->audioList.size());
     // A source prepared at the countdown is this recording's; one not wanted any more closes.
+    if (d->preparing.valid())
+        d->preparing.wait(); // long done after a countdown
     std::unique_ptr<RecordingAudio> prepared = std::move(d->preparedAudio);
     if (soundWanted) {
         cfg.audio = prepared          ? std::move(prepared)

@@ -84,7 +84,8 @@ public:
     // runs when StartRecording starts the clock and the file has sound from its first frame:
     // a source the server suspended when idle takes a moment to run again. StartRecording
     // takes the prepared source (and opens one itself when none was prepared);
-    // DiscardPreparedAudio closes it when the recording does not start.
+    // DiscardPreparedAudio closes it when the recording does not start. The source opens on a
+    // thread of its own, so the countdown never waits for a slow sound server.
     void PrepareAudioRecording();
     void DiscardPreparedAudio();
     // Tests and the benchmark: where the sound of the next recordings comes from instead of the
