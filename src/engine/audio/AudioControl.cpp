@@ -318,7 +318,8 @@ std::unique_ptr<RecordingAudio> AudioControl::createRecordingAudio() {
         std::lock_guard lock(m->mutex);
         firstAt = m->table.present(m->wanted) ? m->wanted : -1;
         secondAt = m->wantedSecond;
-        if (const PulseSource *p = m->table.present(secondAt))
+        // gone or not: a gone one fails to open (or is recorded once it is back)
+        if (const PulseSource *p = m->table.known(secondAt))
             second = *p;
         secondLabel = m->table.labels().split(QLatin1Char('\n')).value(secondAt);
     }
