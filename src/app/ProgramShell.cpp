@@ -304,11 +304,11 @@ void ProgramShell::showNotice(const QString &file) {
         {[this](const QString &path) { m_form.linkOpener().open(path); },
          [](const QString &path) { ::showFileInFolder(path, QFileInfo(path).absolutePath()); }});
     const TVideoGrabber &engine = m_form.videoGrabber();
-    QString note =
-        QString::fromStdString(skippedFramesText(engine.FramesSkipped(), engine.FramesRecorded()));
-    if (!m_controller->stopReason().isEmpty())
-        note = note.isEmpty() ? m_controller->stopReason()
-                              : m_controller->stopReason() + QLatin1Char(' ') + note;
-    notice->setNote(note);
+    QStringList notes{
+        m_controller->stopReason(),
+        QString::fromStdString(skippedFramesText(engine.FramesSkipped(), engine.FramesRecorded())),
+        m_controller->soundNote()};
+    notes.removeAll(QString());
+    notice->setNote(notes.join(QLatin1Char('\n')));
     notice->show();
 }

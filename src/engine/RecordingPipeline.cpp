@@ -121,9 +121,20 @@ bool RecordingPipeline::start(Config config, QString &error) {
     m_refreshSlots = std::max(1, int(std::lround(m_cfg.frameRate)));
     if (const char *slow = std::getenv("CAPTURO_SLOW_ENCODER_MS"))
         m_slowEncoderMs = std::max(0, std::atoi(slow));
+    if (const char *slow = std::getenv("CAPTURO_SLOW_GRAB_MS"))
+        m_slowGrabMs = std::max(0, std::atoi(slow));
 
+    // The sound source opens before the clock starts (if Record did not open it at the
+    // countdown already): opening takes a while on a busy machine, and the picture's first
+    // slots would pass meanwhile.
+    if (m_cfg.audio)
+        m_cfg.audio->prepare();
     m_clock.start();
     if (m_cfg.audio) {
+        m_cfg.audio->setRestored([this](const QString &message) {
+            if (m_cfg.onAudioRestored)
+                m_cfg.onAudioRestored(message);
+        });
         const bool ok = m_cfg.audio->start(
             m_clock, [this](const int16_t *s, int n) { deliverAudio(s, n); },
             [this](const QString &reason) {
@@ -310,9 +321,25 @@ void RecordingPipeline::streamLoop(std::stop_token st) {
         }
         m_lastSlotRepeated = false;
         uint8_t *px = m_grabber->grab();
+        if (m_slowGrabMs > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(m_slowGrabMs));
         m_grabUs += RecordingClock::steadyNowUs() - stamp;
         if (px)
             sendFrame(pts, px, false);
+    }
+    // The file lasts to where the clock stopped, as the sound does, also when this thread was
+    // behind then (a busy machine: it had not yet woken for the last slots, which passed and
+    // count as skipped).
+    const int64_t stoppedAt = m_clock.mediaNowUs(); // the clock stands still from stop() on
+    if (!m_failed && stoppedAt >= grid.captureUs(next)) {
+        const int64_t last = grid.slotCapturedAt(stoppedAt);
+        if (last > next) {
+            noteSkipped(next, last - next);
+            m_skippedLate += last - next;
+        }
+        next = last + 1;
+        m_slots = next;
+        m_lastSlotRepeated = false;
     }
     // The file lasts to its last slot also when that slot was a repeat of a still screen or
     // was skipped: the muxer writes the slots between frames only when the next one comes.

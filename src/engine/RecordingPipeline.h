@@ -47,6 +47,7 @@ public:
         // was made playable; the receiver queues it to the UI thread.
         std::function<void(const QString &file, const QString &reason)> onError;
         std::function<void(const QString &reason)> onAudioLost;
+        std::function<void(const QString &message)> onAudioRestored; // a lost source is back
     };
 
     RecordingPipeline();
@@ -97,6 +98,7 @@ private:
     bool m_lastSlotRepeated = false;
     bool m_repeatAsFrames = false; // ASF: a repeat is the previous frame again at its time stamp
     int m_slowEncoderMs = 0; // CAPTURO_SLOW_ENCODER_MS: tests of a machine that cannot keep up
+    int m_slowGrabMs = 0;    // CAPTURO_SLOW_GRAB_MS: tests of a stream thread kept from the CPU
     ColorConverter m_conv;   // used by the stream thread once it runs
     ScreenMediaType m_type;
     MediaWriter m_writer;

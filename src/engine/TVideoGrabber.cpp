@@ -10,6 +10,7 @@
 #include <array>
 #include <atomic>
 #include <cstdio>
+#include <future>
 
 struct TVideoGrabber::Impl {
     // geometry; crop X/Y are read by the stream thread for every frame, without a lock
@@ -26,6 +27,8 @@ struct TVideoGrabber::Impl {
     QString recoveryFolder;
     std::function<std::unique_ptr<RecordingAudio>()> audioFactory;
     std::function<std::unique_ptr<ScreenSource>()> screenFactory;
+    std::unique_ptr<RecordingAudio> preparedAudio; // opened at the countdown, for the next Record
+    std::future<void> preparing; // opens preparedAudio off the UI thread (the server may be slow)
 
     std::vector<CompressorEntry> videoList = availableVideoCompressors();
     std::vector<CompressorEntry> audioList = availableAudioCompressors();
@@ -61,6 +64,7 @@ TVideoGrabber::TVideoGrabber(QObject *parent)
 TVideoGrabber::~TVideoGrabber() {
     if (d->pipeline)
         d->pipeline->stop();
+    DiscardPreparedAudio();
 }
 
 void TVideoGrabber::SetVideoRenderer(TVideoRenderer) {}
@@ -129,6 +133,21 @@ void TVideoGrabber::SetScreenSourceFactory(std::function<std::unique_ptr<ScreenS
     d->screenFactory = std::move(factory);
 }
 
+void TVideoGrabber::PrepareAudioRecording() {
+    DiscardPreparedAudio();
+    if (d->pipeline || d->audioCompressor < 0 || d->audioCompressor >= int(d->audioList.size()))
+        return; // recording, or no sound compressor: nothing to open
+    d->preparedAudio = d->audioFactory ? d->audioFactory() : m_audio->createRecordingAudio();
+    if (RecordingAudio *audio = d->preparedAudio.get())
+        d->preparing = std::async(std::launch::async, [audio] { audio->prepare(); });
+}
+
+void TVideoGrabber::DiscardPreparedAudio() {
+    if (d->preparing.valid())
+        d->preparing.wait();
+    d->preparedAudio.reset();
+}
+
 bool TVideoGrabber::StartRecording() {
     if (d->pipeline || d->fileName.isEmpty())
         return false;
@@ -156,8 +175,14 @@ bool TVideoGrabber::StartRecording() {
         cfg.overlays.push_back(o);
     const bool soundWanted = d->compressionType == ct_AudioVideo && d->audioCompressor >= 0 &&
                              d->audioCompressor < int(d->audioList.size());
+    // A source prepared at the countdown is this recording's; one not wanted any more closes.
+    if (d->preparing.valid())
+        d->preparing.wait(); // long done after a countdown
+    std::unique_ptr<RecordingAudio> prepared = std::move(d->preparedAudio);
     if (soundWanted) {
-        cfg.audio = d->audioFactory ? d->audioFactory() : m_audio->createRecordingAudio();
+        cfg.audio = prepared          ? std::move(prepared)
+                    : d->audioFactory ? d->audioFactory()
+                                      : m_audio->createRecordingAudio();
         cfg.writer.audioEncoder =
             QString::fromLatin1(d->audioList[size_t(d->audioCompressor)].encoder);
         cfg.writer.audioSettings = d->audioSettingsFor(cfg.writer.audioEncoder);
@@ -170,6 +195,10 @@ bool TVideoGrabber::StartRecording() {
     cfg.onAudioLost = [this](const QString &reason) {
         QMetaObject::invokeMethod(
             this, [this, reason] { emit OnAudioDeviceLost(reason); }, Qt::QueuedConnection);
+    };
+    cfg.onAudioRestored = [this](const QString &message) {
+        QMetaObject::invokeMethod(
+            this, [this, message] { emit OnAudioDeviceRestored(message); }, Qt::QueuedConnection);
     };
     auto pipeline = std::make_unique<RecordingPipeline>();
     QString error;

@@ -81,6 +81,14 @@ public:
     QString GetRecoveryFolder() const;
     // Media time of the running recording in milliseconds (paused spans cut out); 0 when idle.
     int64_t RecordedMilliseconds() const;
+    // Opens the sound source of the next recording now (at the countdown's start), so that it
+    // runs when StartRecording starts the clock and the file has sound from its first frame:
+    // a source the server suspended when idle takes a moment to run again. StartRecording
+    // takes the prepared source (and opens one itself when none was prepared);
+    // DiscardPreparedAudio closes it when the recording does not start. The source opens on a
+    // thread of its own, so the countdown never waits for a slow sound server.
+    void PrepareAudioRecording();
+    void DiscardPreparedAudio();
     // Tests and the benchmark: where the sound of the next recordings comes from instead of the
     // sound server (null: the engine's own AudioControl).
     void SetRecordingAudioFactory(std::function<std::unique_ptr<RecordingAudio>()> factory);
@@ -153,6 +161,8 @@ signals:
     void OnRecordingError(const QString &fileName, const QString &reason);
     // The sound source of the running recording vanished; the recording goes on with silence.
     void OnAudioDeviceLost(const QString &reason);
+    // The lost source records again (its server came back); the track goes on with its sound.
+    void OnAudioDeviceRestored(const QString &message);
 
 private:
     struct Impl;

@@ -18,6 +18,7 @@
 #include <QAction>
 #include <QDir>
 #include <QMessageBox>
+#include <cstdio>
 
 namespace {
 const QString Caption = QStringLiteral("Orvanta Capturo");
@@ -76,6 +77,9 @@ RecordingController::RecordingController(const RecordingActions &actions, TVideo
     });
     m_tools.setCommands(m_a.record, m_a.snapshot);
     connect(&m_engine, &TVideoGrabber::OnRecordingError, this, &RecordingController::onEngineError);
+    connect(&m_engine, &TVideoGrabber::OnAudioDeviceLost, this, &RecordingController::onSoundLost);
+    connect(&m_engine, &TVideoGrabber::OnAudioDeviceRestored, this,
+            &RecordingController::onSoundRestored);
 
     // Idle: Pause and Stop start disabled.
     for (QAction *a : {m_a.record, m_a.fileRecord, m_a.trayRecord, m_a.snapshot, m_a.options,
@@ -151,6 +155,14 @@ void RecordingController::Record() {
         ~Guard() { flag = false; }
     } guard{m_starting};
 
+    // The sound source opens during the countdown, so it runs when the picture starts; a
+    // Record that ends before the engine starts closes it again.
+    const struct SoundGuard {
+        TVideoGrabber &engine;
+        ~SoundGuard() { engine.DiscardPreparedAudio(); }
+    } soundGuard{m_engine};
+    m_engine.PrepareAudioRecording();
+
     // 1. Countdown.
     {
         auto *countdown = new TCountDownForm(m_tools.geometry());
@@ -202,6 +214,9 @@ void RecordingController::Record() {
             m_tools.show();
         return;
     }
+    m_soundLost.clear();
+    m_soundLostFirst.clear();
+    m_soundCameBack = false;
     if (!m_engine.StartRecording()) {
         if (toolsWereShown)
             m_tools.show();
@@ -222,6 +237,7 @@ void RecordingController::Record() {
     m_tools.BeginRecording();
     m_dialogs.keepOutside(m_tools.geometry());
     m_stopBar.ShowUnder(m_tools.geometry());
+    m_stopBar.SetSoundProblem(m_soundLost); // a source that failed at the start
     setEnabled(m_a.trayRecord, false);
     setEnabled(m_a.trayPause, true);
     setCaption(m_a.trayPause, QStringLiteral("Pause"));
@@ -371,6 +387,33 @@ void RecordingController::onEngineError(const QString &fileName, const QString &
                                         "be written:\n\n%1\n\n%2\n\nWhat was recorded up to then "
                                         "is kept.")
                              .arg(file, reason));
+}
+
+void RecordingController::onSoundLost(const QString &reason) {
+    if (!isRecordingInProgress() && !m_starting)
+        return;
+    m_soundLost = reason;
+    if (m_soundLostFirst.isEmpty())
+        m_soundLostFirst = reason;
+    m_stopBar.SetSoundProblem(reason);
+    std::fprintf(stderr, "capturo: %s\n", qPrintable(reason));
+}
+
+void RecordingController::onSoundRestored(const QString &message) {
+    if (!isRecordingInProgress())
+        return;
+    m_soundLost.clear();
+    m_soundCameBack = true;
+    m_stopBar.SetSoundProblem(QString());
+    std::fprintf(stderr, "capturo: %s\n", qPrintable(message));
+}
+
+QString RecordingController::soundNote() const {
+    if (m_soundLostFirst.isEmpty())
+        return {};
+    return m_soundLost.isEmpty()
+               ? QStringLiteral("The sound was lost for a while; that part is silent.")
+               : QStringLiteral("The sound was lost; the recording is silent from then on.");
 }
 
 QString RecordingController::TakeSnapshot() {

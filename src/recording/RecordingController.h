@@ -113,6 +113,10 @@ public:
     // the engine's start) gives up without starting the engine.
     void CancelStart();
 
+    // What the last recording's sound went through, for the completion notice: empty when the
+    // sound was recorded throughout.
+    QString soundNote() const;
+
     // The clock: text for the stop bar, application title and tray icon index.
     QString clockText() const { return m_status.clockText(); }
     QString applicationTitle() const { return m_title; }
@@ -134,6 +138,8 @@ private:
     void setCaption(QAction *a, const QString &text);
     void setEnabled(QAction *a, bool on);
     void onEngineError(const QString &fileName, const QString &reason);
+    void onSoundLost(const QString &reason);
+    void onSoundRestored(const QString &message);
     bool readConfigFlag(std::string_view section, std::string_view key) const;
     int64_t nowMs() const { return m_steady.elapsed(); }
 
@@ -158,4 +164,7 @@ private:
     bool m_starting = false;
     bool m_startCancelled = false;
     QString m_stopReason;
+    QString m_soundLost;      // the sound is lost now: why
+    QString m_soundLostFirst; // the first loss of this recording: why
+    bool m_soundCameBack = false;
 };

@@ -62,6 +62,13 @@ TStopRecordForm::TStopRecordForm(QWidget *parent)
     QFont f = m_clock->font();
     f.setBold(true);
     m_clock->setFont(f);
+    m_soundMark = new QLabel(QStringLiteral("No sound"), this);
+    m_soundMark->setObjectName(QStringLiteral("SoundLabel"));
+    m_soundMark->setAlignment(Qt::AlignCenter);
+    m_soundMark->setStyleSheet(
+        QStringLiteral("color: white; background: #c00000; border-radius: 3px; padding: 0 4px"));
+    m_soundMark->setTextFormat(Qt::PlainText);
+    m_soundMark->hide();
     resize(600, RecordingRules::StopBarHeight);
     connect(m_stop, &QToolButton::clicked, this, &TStopRecordForm::StopClicked);
     connect(m_pause, &QToolButton::clicked, this, &TStopRecordForm::PauseClicked);
@@ -74,7 +81,31 @@ TStopRecordForm::TStopRecordForm(QWidget *parent)
             m_skipping = skipping;
             m_clock->setStyleSheet(skipping ? QStringLiteral("color: #ff8c00") : QString());
         }
+        placeSoundMark();
     });
+}
+
+void TStopRecordForm::SetSoundProblem(const QString &reason) {
+    m_soundMark->setToolTip(reason);
+    m_soundMark->setVisible(!reason.isEmpty());
+    placeSoundMark();
+}
+
+QString TStopRecordForm::soundProblem() const {
+    return m_soundMark->isVisible() ? m_soundMark->toolTip() : QString();
+}
+
+// Left of the clock's text, which is right-aligned and changes width as it runs.
+void TStopRecordForm::placeSoundMark() {
+    if (m_soundMark->isHidden())
+        return;
+    const int textWidth = m_clock->fontMetrics().horizontalAdvance(m_clock->text());
+    const QSize size(m_soundMark->sizeHint().width(), 20);
+    const int right = m_clock->geometry().right() - textWidth - 8;
+    m_soundMark->setGeometry(std::max(0, right - size.width()),
+                             (RecordingRules::StopBarHeight - size.height()) / 2, size.width(),
+                             size.height());
+    m_soundMark->raise();
 }
 
 void TStopRecordForm::SetStopKeyText(const QString &text) {
@@ -107,6 +138,7 @@ bool TStopRecordForm::ShowUnder(const QRect &toolsWindow) {
     m_clock->setStyleSheet(QString());
     m_skipping = false;
     m_skips.reset();
+    m_soundMark->hide();
     m_clockTimer.start();
     show();
     raise();

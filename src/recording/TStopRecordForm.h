@@ -36,6 +36,10 @@ public:
     void HideBar();
     void PausedLook();
     void RecordingLook();
+    // The recording's sound is lost (`reason` non-empty: a red "No sound" mark beside the
+    // clock, the reason as its tool tip) or recorded again (empty: the mark goes).
+    void SetSoundProblem(const QString &reason);
+    QString soundProblem() const;
 
     QString clockText() const;
 
@@ -48,10 +52,12 @@ protected:
 
 private:
     void fitButtons();
+    void placeSoundMark();
 
     QToolButton *m_stop;
     QToolButton *m_pause;
     QLabel *m_clock;
+    QLabel *m_soundMark;
     QTimer m_clockTimer;
     QString m_stopKey;
     QString m_pauseKey;

@@ -7,8 +7,10 @@
 #include "TVideoGrabber.h"
 
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <map>
+#include <memory>
 
 using namespace audiotest;
 
@@ -138,8 +140,8 @@ namespace {
 // expected in the file (a source that starts late).
 void runSync(const TestSink &sink, const char *compressor, const QString &file, double start,
              double pauseAt, double resumeAt, double stop, std::vector<SyncPair> &pairs,
-             size_t &bursts, const QString &device = {}, int bufferMs = 250,
-             double quietStart = 0) {
+             size_t &bursts, const QString &device = {}, int bufferMs = 250, double quietStart = 0,
+             bool prepared = false) {
     constexpr double kFps = 60; // a flash shows in the next frame: 17 ms at most
     FlashWindow window(0, 0, 320, 240);
     ASSERT_TRUE(window.ok());
@@ -154,6 +156,8 @@ void runSync(const TestSink &sink, const char *compressor, const QString &file, 
     const int index = lineIndex(g.GetAudioCompressors(), QString::fromLatin1(compressor));
     ASSERT_GE(index, 0);
     g.SetAudioCompressor(index);
+    if (prepared)
+        g.PrepareAudioRecording(); // as Record does at its countdown
 
     BurstPlayer player(sink.sink(), bufferMs);
     ASSERT_TRUE(player.playing());
@@ -223,8 +227,16 @@ void runSync(const TestSink &sink, const char *compressor, const QString &file, 
 
 TEST(AudioRecording, BurstsAndFlashesStayTogetherAcrossPauseToTheEnd) {
     QTemporaryDir dir;
-    for (const char *compressor : {"PCM 16-bit (uncompressed)", "LAME Audio Encoder"}) {
-        SCOPED_TRACE(compressor);
+    // The source opened at Record, and opened before it (at the countdown) as Record does.
+    const struct {
+        const char *compressor;
+        bool prepared;
+    } cases[] = {{"PCM 16-bit (uncompressed)", false},
+                 {"LAME Audio Encoder", false},
+                 {"PCM 16-bit (uncompressed)", true}};
+    for (const auto &c : cases) {
+        const char *compressor = c.compressor;
+        SCOPED_TRACE(std::string(compressor) + (c.prepared ? ", prepared" : ""));
         TestSink sink(QStringLiteral("sync"));
         ASSERT_TRUE(sink.loaded());
         sink.settle();
@@ -233,7 +245,7 @@ TEST(AudioRecording, BurstsAndFlashesStayTogetherAcrossPauseToTheEnd) {
         std::vector<SyncPair> pairs;
         size_t bursts = 0;
         runSync(sink, compressor, dir.filePath(QStringLiteral("sync.avi")), 1.0, 3.9, 5.2, 8.0,
-                pairs, bursts);
+                pairs, bursts, {}, 250, 0, c.prepared);
         EXPECT_EQ(bursts, 6u);
         EXPECT_GE(pairs.size(), 4u); // of 6; a busy machine may skip the frame of one or two
         // Measured pairs on both sides of the pause.
@@ -295,5 +307,126 @@ TEST(AudioRecording, SoundIsInPlaceFromTheFirstMomentOfAFreshStream) {
             highest = std::max(highest, pr.offset + frameMoved);
         }
         EXPECT_LT(highest - lowest, 0.008);
+    }
+}
+
+namespace {
+
+// CPU-bound processes beside the test, as on a busy machine; ended when the object goes.
+class CpuLoad {
+public:
+    explicit CpuLoad(int processes) {
+        for (int i = 0; i < processes; ++i) {
+            auto p = std::make_unique<QProcess>();
+            p->start(QStringLiteral("sh"),
+                     {QStringLiteral("-c"), QStringLiteral("while :; do :; done")});
+            p->waitForStarted(5000);
+            m_processes.push_back(std::move(p));
+        }
+    }
+    ~CpuLoad() {
+        for (auto &p : m_processes) {
+            p->kill();
+            p->waitForFinished(3000);
+        }
+    }
+
+private:
+    std::vector<std::unique_ptr<QProcess>> m_processes;
+};
+
+// Whether the server has `source` suspended now.
+bool sourceSuspended(const QString &source) {
+    const QStringList lines =
+        pactl({QStringLiteral("list"), QStringLiteral("sources"), QStringLiteral("short")})
+            .split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() >= 5 && fields[1] == source)
+            return fields.last().trimmed() == QStringLiteral("SUSPENDED");
+    }
+    return false;
+}
+
+} // namespace
+
+// A microphone on a desktop sits suspended until something records it, and a suspended source
+// takes a while to run again; on a busy machine opening it takes longer still. The source opens
+// at the countdown (PrepareAudioRecording, as Record does), so a tone playing all along is in
+// the file from its first moments, in every format, on a quiet and on a busy machine.
+TEST(AudioRecording, ToneFromASuspendedSourceIsInTheFileFromItsFirstMoment) {
+    QTemporaryDir dir;
+    const QString tone = dir.filePath(QStringLiteral("tone.wav"));
+    writeTone(tone, 60.0);
+    TestSink sink(QStringLiteral("suspended"));
+    ASSERT_TRUE(sink.loaded());
+    const QString mic = sink.sink() + QStringLiteral("_mic");
+    const QString remap =
+        pactl({QStringLiteral("load-module"), QStringLiteral("module-remap-source"),
+               QStringLiteral("source_name=") + mic, QStringLiteral("master=") + sink.monitor(),
+               QStringLiteral("source_properties=device.description=") + mic})
+            .trimmed();
+    ASSERT_FALSE(remap.isEmpty());
+    // The server suspends what nobody uses after a second, as a desktop's does.
+    const QString idle =
+        pactl({QStringLiteral("load-module"), QStringLiteral("module-suspend-on-idle"),
+               QStringLiteral("timeout=1")})
+            .trimmed();
+    ASSERT_FALSE(idle.isEmpty());
+    const struct Unload {
+        QStringList modules;
+        ~Unload() {
+            for (const QString &m : modules)
+                pactl({QStringLiteral("unload-module"), m});
+        }
+    } unload{{idle, remap}};
+    Player player(sink.sink(), tone);
+
+    const struct {
+        const char *file, *audio, *video;
+    } formats[] = {{"a.avi", "LAME Audio Encoder", nullptr},
+                   {"b.wmv", "Windows Media Audio 2", nullptr},
+                   {"c.mp4", "AAC", "H.264 (x264)"},
+                   {"d.mkv", "Opus", "H.264 (x264)"}};
+    for (const bool busy : {false, true}) {
+        for (const auto &f : formats) {
+            SCOPED_TRACE(std::string(f.file) + (busy ? ", busy machine" : ", quiet machine"));
+            ASSERT_TRUE(waitFor([&] { return sourceSuspended(mic); }, 10000))
+                << "the source did not suspend";
+            std::unique_ptr<CpuLoad> load;
+            if (busy)
+                load = std::make_unique<CpuLoad>(2);
+            TVideoGrabber g;
+            const QString file = dir.filePath(QString::fromLatin1(f.file));
+            setUpScreen(g, file, 30);
+            const int device = lineIndex(g.GetAudioDevices(), mic);
+            ASSERT_GE(device, 0);
+            g.SetAudioDevice(device);
+            g.SetAudioRecording(true);
+            g.SetAudioCompressor(lineIndex(g.GetAudioCompressors(), QString::fromLatin1(f.audio)));
+            if (f.video)
+                g.SetVideoCompressor(
+                    lineIndex(g.GetVideoCompressors(), QString::fromLatin1(f.video)));
+            g.PrepareAudioRecording();
+            waitProcessingEvents(3000); // the countdown
+            ASSERT_TRUE(g.StartRecording());
+            waitProcessingEvents(1500);
+            ASSERT_TRUE(g.StopRecording());
+            load.reset();
+
+            const Probe p = probeFile(file);
+            ASSERT_TRUE(p.hasAudio);
+            // The first sound well above the silence's -90 dB.
+            size_t first = 0;
+            while (first < p.mono.size() && std::abs(p.mono[first]) < 0.01f)
+                ++first;
+            const double startsAt = double(first) / std::max(1, p.sampleRate);
+            std::printf("[ figures ] %s%s: the tone starts at %.3f s\n", f.file,
+                        busy ? " (busy)" : "", startsAt);
+            EXPECT_LT(startsAt, 0.050);
+            // And goes on without a hole.
+            for (double t = 0.05; t + 0.05 <= std::min(1.4, p.audioSeconds()); t += 0.05)
+                EXPECT_GT(p.rmsDb(t, t + 0.05), -30) << "at " << t << " s";
+        }
     }
 }

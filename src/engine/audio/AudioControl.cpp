@@ -297,6 +297,15 @@ std::unique_ptr<RecordingAudio> AudioControl::createRecordingAudio() {
     if (m->current(s)) {
         source = s.name;
         label = QString::fromStdString(s.description);
+    } else {
+        // A chosen source that is gone now (its server restarted, a device unplugged) is
+        // recorded once it is back; without any server seen yet, the server's default source
+        // is, as it would have been chosen (the recording opens it when a server appears).
+        std::lock_guard lock(m->mutex);
+        if (const PulseSource *gone = m->table.known(m->wanted)) {
+            source = gone->name;
+            label = m->table.labels().split(QLatin1Char('\n')).value(m->wanted);
+        }
     }
     auto first =
         std::make_unique<PulseRecordingAudio>(source, label, AudioFormats::at(m_format), m_lost);
@@ -309,7 +318,8 @@ std::unique_ptr<RecordingAudio> AudioControl::createRecordingAudio() {
         std::lock_guard lock(m->mutex);
         firstAt = m->table.present(m->wanted) ? m->wanted : -1;
         secondAt = m->wantedSecond;
-        if (const PulseSource *p = m->table.present(secondAt))
+        // gone or not: a gone one fails to open (or is recorded once it is back)
+        if (const PulseSource *p = m->table.known(secondAt))
             second = *p;
         secondLabel = m->table.labels().split(QLatin1Char('\n')).value(secondAt);
     }

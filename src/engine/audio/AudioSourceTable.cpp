@@ -52,6 +52,12 @@ const PulseSource *AudioSourceTable::present(int index) const {
     return &m_entries[size_t(index)].source;
 }
 
+const PulseSource *AudioSourceTable::known(int index) const {
+    if (index < 0 || index >= size())
+        return nullptr;
+    return &m_entries[size_t(index)].source;
+}
+
 void AudioSourceTable::store(int index, const PulseSource &source) {
     if (present(index) && m_entries[size_t(index)].source.name == source.name)
         m_entries[size_t(index)].source = source;

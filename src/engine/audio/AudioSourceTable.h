@@ -22,6 +22,8 @@ public:
     int size() const { return int(m_entries.size()); }
     // The source at `index` while it exists; null when out of range or gone.
     const PulseSource *present(int index) const;
+    // The source at `index` as last seen, also when gone; null when out of range.
+    const PulseSource *known(int index) const;
     // Replaces the data of a present entry (after the engine changed its volume or port).
     void store(int index, const PulseSource &source);
     int indexOf(const std::string &name) const;

@@ -17,6 +17,16 @@ MixedRecordingAudio::~MixedRecordingAudio() {
     stop();
 }
 
+void MixedRecordingAudio::prepare() {
+    m_sources[0]->prepare();
+    m_sources[1]->prepare();
+}
+
+void MixedRecordingAudio::setRestored(Restored restored) {
+    m_sources[0]->setRestored(restored);
+    m_sources[1]->setRestored(std::move(restored));
+}
+
 bool MixedRecordingAudio::start(const RecordingClock &clock, Deliver deliver, Lost lost) {
     {
         std::lock_guard lock(m_mutex);

@@ -32,6 +32,8 @@ public:
     ~MixedRecordingAudio() override;
 
     Format format() const override { return m_format; }
+    void prepare() override;
+    void setRestored(Restored restored) override;
     bool start(const RecordingClock &clock, Deliver deliver, Lost lost) override;
     void stop() override;
 

@@ -16,6 +16,11 @@ constexpr auto kSilenceTick = std::chrono::milliseconds(20);
 // this far behind now, so that frames arriving late can still take their place.
 constexpr int64_t kStallUs = 500000;
 constexpr int64_t kStallLagUs = 250000;
+// Sound kept from before the clock starts: more than a block's way from the server, so the
+// block holding the clock's start is never dropped; what is older never reaches the track.
+constexpr int64_t kPrerollUs = 500000;
+// How often a lost source is tried again (a connection attempt is cheap when nothing answers).
+constexpr int64_t kReconnectUs = 1000000;
 } // namespace
 
 PulseRecordingAudio::PulseRecordingAudio(std::string source, QString label, Format format,
@@ -27,11 +32,25 @@ PulseRecordingAudio::~PulseRecordingAudio() {
     stop();
 }
 
+void PulseRecordingAudio::prepare() {
+    if (m_prepared)
+        return;
+    m_prepared = true;
+    m_lastDataUs = RecordingClock::steadyNowUs();
+    QString why;
+    if (!openStream(why))
+        markLost(why);
+}
+
 bool PulseRecordingAudio::start(const RecordingClock &clock, Deliver deliver, Lost lost) {
     {
         std::lock_guard lock(m_mutex);
         if (m_running || m_aligner)
             return false; // one recording per object
+    }
+    prepare();
+    {
+        std::lock_guard lock(m_mutex);
         m_clock = &clock;
         m_deliver = std::move(deliver);
         m_lost = std::move(lost);
@@ -39,29 +58,59 @@ bool PulseRecordingAudio::start(const RecordingClock &clock, Deliver deliver, Lo
             clock, m_format.sampleRate, m_format.channels,
             [this](const int16_t *samples, int frames) { m_deliver(samples, frames); });
         m_running = true;
+        // The aligner keeps only what was captured from the clock's start on.
+        for (const Block &b : m_preroll)
+            m_aligner->push(b.firstUs, b.samples.empty() ? nullptr : b.samples.data(), b.frames);
+        m_preroll.clear();
+        if (!m_pendingLost.isEmpty()) {
+            if (m_lost)
+                m_lost(m_pendingLost);
+            if (m_extraLost)
+                m_extraLost(m_pendingLost);
+            m_pendingLost.clear();
+        }
     }
-    m_lastDataUs = RecordingClock::steadyNowUs();
-    QString why;
-    if (!openStream(why))
-        markLost(why);
+    m_lastAttemptUs = RecordingClock::steadyNowUs();
     m_silence = std::jthread([this](std::stop_token stop) { silenceLoop(stop); });
     return true;
 }
 
-bool PulseRecordingAudio::openStream(QString &why) {
-    if (m_source.empty()) {
-        why = QStringLiteral("No sound input device is available; the recording has no sound.");
-        return false;
+void PulseRecordingAudio::takeStamped(int64_t firstUs, const int16_t *samples, int frames) {
+    std::lock_guard lock(m_mutex);
+    if (m_running) {
+        if (!m_isLost)
+            m_aligner->push(firstUs, samples, frames);
+        return;
     }
+    if (m_aligner)
+        return; // stopped
+    Block b{firstUs, {}, frames};
+    if (samples)
+        b.samples.assign(samples, samples + size_t(frames) * size_t(m_format.channels));
+    m_preroll.push_back(std::move(b));
+    m_prerollFrames += frames;
+    const int64_t most = kPrerollUs * m_format.sampleRate / 1000000;
+    while (m_preroll.size() > 1 && m_prerollFrames - m_preroll.front().frames >= most) {
+        m_prerollFrames -= m_preroll.front().frames;
+        m_preroll.pop_front();
+    }
+}
+
+bool PulseRecordingAudio::openStream(QString &why) {
+    // Without a device at Record (no sound server then) the server's default source is
+    // recorded once one appears.
+    const bool anySource = m_source.empty();
+    if (anySource)
+        why = QStringLiteral("No sound input device is available; the recording has no sound.");
     const QString gone =
         QStringLiteral("The sound device \"%1\" is not available; the recording goes on "
                        "without sound.")
             .arg(m_label);
-    m_pulse = std::make_unique<PulseConnection>("Orvanta Capturo recording");
-    if (!m_pulse->ready()) {
+    if (!anySource)
         why = gone;
+    m_pulse = std::make_unique<PulseConnection>("Orvanta Capturo recording");
+    if (!m_pulse->ready())
         return false;
-    }
     m_pulse->onStateChange([this, gone](pa_context_state_t s) {
         if (!PA_CONTEXT_IS_GOOD(s))
             markLost(gone);
@@ -73,10 +122,8 @@ bool PulseRecordingAudio::openStream(QString &why) {
     pa_channel_map map;
     pa_channel_map_init_extend(&map, sampleSpec.channels, PA_CHANNEL_MAP_DEFAULT);
     m_stream.reset(pa_stream_new(m_pulse->context(), "Recording", &sampleSpec, &map));
-    if (!m_stream) {
-        why = gone;
+    if (!m_stream)
         return false;
-    }
     pa_stream *s = m_stream.get();
     pa_stream_set_state_callback(s, &PulseRecordingAudio::streamState, this);
     pa_stream_set_read_callback(s, &PulseRecordingAudio::streamRead, this);
@@ -88,27 +135,57 @@ bool PulseRecordingAudio::openStream(QString &why) {
     // the stream fails instead and the track goes on as silence.
     const auto flags = pa_stream_flags_t(PA_STREAM_ADJUST_LATENCY | PA_STREAM_DONT_MOVE);
     const int frameBytes = 2 * m_format.channels;
+    m_readBytes = 0;
+    m_lastRequestUs = -1;
+    m_reportPending = false;
     m_stamper = std::make_unique<CaptureStamper>(
         int64_t(m_format.sampleRate) * frameBytes, frameBytes,
         [this](int64_t firstUs, const int16_t *samples, int frames) {
-            std::lock_guard lock(m_mutex);
-            if (m_running && !m_isLost)
-                m_aligner->push(firstUs, samples, frames);
+            takeStamped(firstUs, samples, frames);
         });
-    if (pa_stream_connect_record(s, m_source.c_str(), &attr, flags) < 0) {
-        why = gone;
+    if (pa_stream_connect_record(s, anySource ? nullptr : m_source.c_str(), &attr, flags) < 0)
         return false;
-    }
     m_pulse->waitLocked([s] {
         const pa_stream_state_t st = pa_stream_get_state(s);
         return st == PA_STREAM_READY || !PA_STREAM_IS_GOOD(st);
     });
-    if (pa_stream_get_state(s) != PA_STREAM_READY) {
-        why = gone;
+    if (pa_stream_get_state(s) != PA_STREAM_READY)
         return false;
-    }
     m_streamReady = true;
     return true;
+}
+
+void PulseRecordingAudio::closeStream() {
+    m_streamReady = false;
+    if (m_pulse) {
+        {
+            PaLoopLock lock(m_pulse->loop());
+            m_stream.reset();
+        }
+        m_pulse.reset();
+    }
+    m_stamper.reset();
+}
+
+void PulseRecordingAudio::reconnect() {
+    closeStream();
+    QString why;
+    if (!openStream(why))
+        return;
+    const QString message =
+        m_label.isEmpty()
+            ? QStringLiteral("Sound is being recorded again.")
+            : QStringLiteral("The sound device \"%1\" is back; sound is being recorded again.")
+                  .arg(m_label);
+    std::lock_guard lock(m_mutex);
+    if (!m_running)
+        return;
+    // The track was carried on as silence up to about now; the source's sound takes its
+    // place from its own stamps on (the aligner realigns after silence).
+    m_lastDataUs = RecordingClock::steadyNowUs();
+    m_isLost = false;
+    if (m_restored)
+        m_restored(message);
 }
 
 void PulseRecordingAudio::streamState(pa_stream *stream, void *self) {
@@ -187,8 +264,11 @@ void PulseRecordingAudio::markLost(const QString &reason) {
         return;
     {
         std::lock_guard lock(m_mutex);
-        if (!m_running)
+        if (!m_running) {
+            if (!m_aligner)
+                m_pendingLost = reason; // prepared, not started: told at start()
             return;
+        }
         if (m_lost)
             m_lost(reason);
         if (m_extraLost)
@@ -208,10 +288,24 @@ void PulseRecordingAudio::silenceLoop(std::stop_token stop) {
             m_aligner->fillSilenceTo(now);
         else if (now - m_lastDataUs > kStallUs)
             m_aligner->fillSilenceTo(now - kStallLagUs);
+        if (m_isLost && now - m_lastAttemptUs >= kReconnectUs) {
+            m_lastAttemptUs = now;
+            // Opening waits for the server; the capture callbacks of the old stream take the
+            // mutex, so it is free meanwhile.
+            lock.unlock();
+            reconnect();
+            lock.lock();
+        }
     }
 }
 
 void PulseRecordingAudio::stop() {
+    // The silence thread first: it may be opening the source again.
+    m_wake.notify_all();
+    if (m_silence.joinable()) {
+        m_silence.request_stop();
+        m_silence.join();
+    }
     if (m_pulse && m_stream) {
         PaLoopLock lock(m_pulse->loop());
         readAvailable(); // what the server already holds still belongs to the track
@@ -228,17 +322,7 @@ void PulseRecordingAudio::stop() {
                 std::fprintf(stderr, "capturo engine: the sound was put back in step %d times\n",
                              m_aligner->jumps());
         }
+        m_preroll.clear();
     }
-    m_wake.notify_all();
-    if (m_silence.joinable()) {
-        m_silence.request_stop();
-        m_silence.join();
-    }
-    if (m_pulse) {
-        {
-            PaLoopLock lock(m_pulse->loop());
-            m_stream.reset();
-        }
-        m_pulse.reset();
-    }
+    closeStream();
 }

@@ -383,6 +383,29 @@ TEST_F(EngineRecording, Mp4AndMkvOpenFromTheStartWithStreamsOfOneLength) {
     }
 }
 
+// A stream thread kept from the CPU (a busy machine) can be behind when Stop comes: the picture
+// still lasts to where the clock stopped, as the sound does, and the slots it missed count as
+// skipped. Each grab here holds the thread 300 ms, so Stop finds it up to that far behind;
+// three recordings, so that one at least stops in the middle of a grab.
+TEST_F(EngineRecording, PictureLastsToTheStopWhenTheStreamThreadIsBehind) {
+    setenv("CAPTURO_SLOW_GRAB_MS", "300", 1);
+    setenv("CAPTURO_NO_DAMAGE", "1", 1); // every slot grabbed, also of a still screen
+    for (const char *ext : {"avi", "wmv", "avi"}) {
+        const std::string file = path(std::string("behind.") + ext);
+        const char *audio = std::string(ext) == "avi" ? "pcm_s16le" : "libmp3lame";
+        ASSERT_EQ(record({"--out", file, "--crop", "200,200,320,240", "--fps", "30", "--seconds",
+                          "2", "--tone", "--audio-codec", audio}),
+                  0)
+            << m_log;
+        const Decoded d = decode(file);
+        EXPECT_EQ(d.errors, 0) << ext;
+        EXPECT_NEAR(d.lastVideoTime, 2.0, 0.1) << ext;
+        EXPECT_NEAR(d.audioEnd, d.lastVideoTime, 0.05) << ext << ": streams of one length";
+    }
+    unsetenv("CAPTURO_SLOW_GRAB_MS");
+    unsetenv("CAPTURO_NO_DAMAGE");
+}
+
 // A sound at media time 1.000 s plays at 1.000 s of the file's timeline, whatever the sound
 // compressor, container and frame rate: the silence an encoder puts before the first sound
 // (MP3 about 25 ms, AAC 1024 samples) must move neither the sound nor the picture.
