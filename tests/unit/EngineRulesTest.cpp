@@ -4,6 +4,7 @@
 #include "BoundedQueue.h"
 #include "ColorConverter.h"
 #include "CompressorTable.h"
+#include "EncoderSettings.h"
 #include "FfmpegLog.h"
 #include "FrameTiming.h"
 #include "ImageOverlay.h"
@@ -353,6 +354,26 @@ TEST(EngineRules, ConversionSplitsAbove1080pWhenThereAreTwoCores) {
     EXPECT_FALSE(conversionSplits(3840, 2160, 1));
     EXPECT_TRUE(conversionSplits(2560, 1440, 2));
     EXPECT_TRUE(conversionSplits(3840, 2160, 8));
+}
+
+TEST(EngineRules, EncodersWithThreadsUseOneACoreTheRestOne) {
+    struct Case {
+        const char *encoder;
+        bool sliceThreads;
+        int requested;
+        unsigned cores;
+        int threads;
+    };
+    const Case cases[] = {
+        {"libx264", false, 0, 2, 2}, {"libx264", false, 0, 1, 2},   {"libx264", false, 0, 16, 4},
+        {"mpeg4", true, 0, 2, 2},    {"mjpeg", true, 0, 3, 3},      {"msmpeg4v2", false, 0, 2, 1},
+        {"wmv2", false, 0, 8, 1},    {"msmpeg4v2", false, 3, 2, 3}, {"libx264", false, 1, 8, 1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(videoEncoderThreads(QString::fromLatin1(c.encoder), c.sliceThreads, c.requested,
+                                      c.cores),
+                  c.threads)
+            << c.encoder << " on " << c.cores << " cores";
 }
 
 // What reaches stderr when FFmpeg logs a warning after the engine set its log up, with the
