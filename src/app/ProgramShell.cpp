@@ -295,7 +295,7 @@ void ProgramShell::showNotice(const QString &file) {
         {[this](const QString &path) { m_form.linkOpener().open(path); },
          [](const QString &path) { ::showFileInFolder(path, QFileInfo(path).absolutePath()); }});
     const TVideoGrabber &engine = m_form.videoGrabber();
-    notice->setNote(
-        QString::fromStdString(skippedFramesText(engine.FramesSkipped(), engine.FramesRecorded())));
+    notice->setNote(QString::fromStdString(skippedFramesText(
+        engine.FramesSkipped(), engine.FramesRecorded(), engine.FasterCompressor())));
     notice->show();
 }
