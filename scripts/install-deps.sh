@@ -9,6 +9,8 @@ PACKAGES=(
   qt6-base-dev libgl-dev
   libavcodec-dev libavformat-dev libavutil-dev libswscale-dev libswresample-dev
   libpulse-dev
+  # BGRx to 4:2:0 with hand-tuned SIMD paths (the frame conversion)
+  libyuv-dev
   zlib1g-dev
   libxcb1-dev libxcb-shm0-dev libxcb-xfixes0-dev libxcb-randr0-dev libxcb-record0-dev libxcb-xtest0-dev
   libxcb-xkb-dev libxcb-damage0-dev

@@ -306,7 +306,8 @@ void ProgramShell::showNotice(const QString &file) {
     const TVideoGrabber &engine = m_form.videoGrabber();
     QStringList notes{
         m_controller->stopReason(),
-        QString::fromStdString(skippedFramesText(engine.FramesSkipped(), engine.FramesRecorded())),
+        QString::fromStdString(skippedFramesText(engine.FramesSkipped(), engine.FramesRecorded(),
+                                                 engine.FasterCompressor())),
         m_controller->soundNote()};
     notes.removeAll(QString());
     notice->setNote(notes.join(QLatin1Char('\n')));

@@ -1,5 +1,7 @@
 #include "Bgr0ToYuv420.h"
 
+#include <libyuv/convert.h>
+
 #include <cstddef>
 
 // Y  = ((66 R + 129 G + 25 B + 128) >> 8) + 16
@@ -50,6 +52,12 @@ void convertBase(const uint8_t *src, int srcStride, uint8_t *Y, int yStride, uin
 
 void bgr0ToYuv420(const uint8_t *src, int srcStride, uint8_t *y, int yStride, uint8_t *u,
                   uint8_t *v, int chromaStride, int width, int height) {
+    // libyuv's "ARGB" is B, G, R, A in memory: the grabber's BGR0
+    libyuv::ARGBToI420(src, srcStride, y, yStride, u, chromaStride, v, chromaStride, width, height);
+}
+
+void bgr0ToYuv420Kernel(const uint8_t *src, int srcStride, uint8_t *y, int yStride, uint8_t *u,
+                        uint8_t *v, int chromaStride, int width, int height) {
     static const bool avx2 = [] {
         __builtin_cpu_init();
         return __builtin_cpu_supports("avx2") != 0;

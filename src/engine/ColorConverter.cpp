@@ -2,6 +2,7 @@
 #include "Bgr0ToYuv420.h"
 
 #include <cstdlib>
+#include <thread>
 
 extern "C" {
 #include <libavutil/imgutils.h>
@@ -16,6 +17,9 @@ bool ColorConverter::init(int width, int height, AVPixelFormat dst, bool fullRan
     // the usual case (4:2:0, limited range) has its own vectorised conversion
     m_fast = dst == AV_PIX_FMT_YUV420P && !fullRange && !flipRows && width % 2 == 0 &&
              height % 2 == 0 && !std::getenv("CAPTURO_SWSCALE");
+    m_side.reset();
+    if (m_fast && conversionSplits(width, height, std::thread::hardware_concurrency()))
+        m_side = std::make_unique<SideWorker>();
     if (m_copy || m_fast)
         return true;
     // Same size: no scaling, only the format change. SWS_BILINEAR decides how chroma is
@@ -32,8 +36,20 @@ bool ColorConverter::init(int width, int height, AVPixelFormat dst, bool fullRan
 
 void ColorConverter::convert(const uint8_t *bgr0, int stride, AVFrame *out) {
     if (m_fast) {
-        bgr0ToYuv420(bgr0, stride, out->data[0], out->linesize[0], out->data[1], out->data[2],
-                     out->linesize[1], m_w, m_h);
+        if (!m_side) {
+            bgr0ToYuv420(bgr0, stride, out->data[0], out->linesize[0], out->data[1], out->data[2],
+                         out->linesize[1], m_w, m_h);
+            return;
+        }
+        // two bands of whole 2-row blocks, so each band's chroma rows are its own
+        const int top = m_h / 4 * 2;
+        const auto band = [&](int first, int rows) {
+            const size_t c = size_t(first / 2) * out->linesize[1];
+            bgr0ToYuv420(bgr0 + size_t(first) * stride, stride,
+                         out->data[0] + size_t(first) * out->linesize[0], out->linesize[0],
+                         out->data[1] + c, out->data[2] + c, out->linesize[1], m_w, rows);
+        };
+        m_side->runBoth([&] { band(0, top); }, [&] { band(top, m_h - top); });
         return;
     }
     if (m_copy) {
@@ -53,4 +69,8 @@ void ColorConverter::convert(const uint8_t *bgr0, int stride, AVFrame *out) {
         return;
     }
     sws_scale(m_sws.get(), src, ss, 0, m_h, out->data, out->linesize);
+}
+
+bool conversionSplits(int width, int height, unsigned cores) {
+    return cores >= 2 && int64_t(width) * height > 1920 * 1088;
 }

@@ -50,6 +50,16 @@ bool audioHasBitrate(const QString &encoder) {
     return encoder != QLatin1String("pcm_s16le");
 }
 
+int videoEncoderThreads(const QString &encoder, bool sliceThreads, int requested, unsigned cores) {
+    if (requested > 0)
+        return requested;
+    if (!isX264(encoder) && !sliceThreads)
+        return 1;
+    // at least 2: on one core a second slice thread costs nothing measurable; at most 4, as
+    // each thread is a slice and more slices cost compression
+    return std::clamp(int(cores), 2, 4);
+}
+
 QStringList ffmpegVideoArgs(const QString &encoder, const VideoEncoderSettings &s, double fps) {
     QStringList a{QStringLiteral("-c:v"), encoder};
     const int gop = std::max(1, int(std::lround(s.keyFrameSeconds * fps)));

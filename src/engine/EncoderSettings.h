@@ -23,6 +23,10 @@ AudioEncoderSettings defaultAudioSettings(const QString &encoder);
 bool videoQualityRange(const QString &encoder, int &min, int &max);
 bool videoHasRateControl(const QString &encoder);
 bool audioHasBitrate(const QString &encoder);
+// Threads for `encoder` on a machine of `cores`: `requested` when the settings give it, else one
+// a core (at most 4) for libx264 and for encoders that code slices of a frame on threads
+// (`sliceThreads`: MPEG-4, MJPEG, FFV1); 1 for the rest (MS-MPEG4, WMV have no threads).
+int videoEncoderThreads(const QString &encoder, bool sliceThreads, int requested, unsigned cores);
 // The ffmpeg command-line options that give the same encoding (for the benchmark's
 // side-by-side run with `ffmpeg -f x11grab`).
 QStringList ffmpegVideoArgs(const QString &encoder, const VideoEncoderSettings &s, double fps);

@@ -9,6 +9,7 @@ extern "C" {
 #include <QFile>
 #include <algorithm>
 #include <cstdio>
+#include <thread>
 
 bool isFragmented(const char *container) {
     return std::string(container) == "mp4" || std::string(container) == "matroska";
@@ -186,17 +187,19 @@ bool MediaWriter::openVideo(std::string &error) {
                    s.preset.isEmpty() ? "ultrafast" : s.preset.toLatin1().constData(), 0);
         // no look-ahead, no B-frames: frames leave at once, AVI keeps plain decode order
         av_opt_set(c->priv_data, "tune", "zerolatency", 0);
-        // two sliced threads: the same CPU as one within the noise (measured side by side),
-        // half the wall time per frame, so more headroom on a busy machine
-        c->thread_count = s.threads > 0 ? s.threads : 2;
         c->max_b_frames = 0;
     } else if (m_config.videoEncoder == QLatin1String("ffv1")) {
         av_opt_set_int(c->priv_data, "slices", 4, 0);
-        c->thread_count = s.threads > 0 ? s.threads : 2;
         c->level = 3;
-    } else {
-        c->thread_count = s.threads > 0 ? s.threads : 1;
     }
+    // Sliced threads (x264's with zerolatency, FFmpeg's slice threads): each thread codes a band
+    // of the same frame, so frames leave in order and at once; about the same CPU as one
+    // thread (measured side by side), a fraction of the wall time per frame.
+    const bool sliced = codec->capabilities & AV_CODEC_CAP_SLICE_THREADS;
+    c->thread_count = videoEncoderThreads(m_config.videoEncoder, sliced, s.threads,
+                                          std::thread::hardware_concurrency());
+    if (sliced)
+        c->thread_type = FF_THREAD_SLICE;
     if (m_fmt->oformat->flags & AVFMT_GLOBALHEADER)
         c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     int r = avcodec_open2(c, codec, nullptr);

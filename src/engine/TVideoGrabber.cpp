@@ -241,7 +241,7 @@ bool TVideoGrabber::StopRecording() {
     d->lastSkippedSpans = d->pipeline->skippedSpans();
     if (d->lastSkipped > 0)
         std::fprintf(stderr, "capturo engine: %s (%s)\n",
-                     skippedFramesText(d->lastSkipped, d->lastRecorded).c_str(),
+                     skippedFramesText(d->lastSkipped, d->lastRecorded, FasterCompressor()).c_str(),
                      qPrintable(d->fileName));
     d->pipeline.reset();
     return ok;
@@ -258,6 +258,14 @@ bool TVideoGrabber::StopPreview() {
 }
 int64_t TVideoGrabber::FramesSkipped() const {
     return d->pipeline ? d->pipeline->framesSkipped() : d->lastSkipped;
+}
+std::string TVideoGrabber::FasterCompressor() const {
+    const bool h264 = std::any_of(d->videoList.begin(), d->videoList.end(), [](const auto &e) {
+        return std::string(e.encoder) == "libx264";
+    });
+    const size_t i = size_t(d->videoCompressor);
+    return i < d->videoList.size() ? fasterCompressorName(d->videoList[i].encoder, h264)
+                                   : std::string();
 }
 std::vector<SkippedSpan> TVideoGrabber::SkippedSpans() const {
     return d->lastSkippedSpans;

@@ -70,6 +70,8 @@ public:
     int64_t FramesSkipped() const;
     // Where they are in the last recording (the first spans of them), in frame slots.
     std::vector<SkippedSpan> SkippedSpans() const;
+    // The compressor to try when frames were skipped (fasterCompressorName for the chosen one).
+    std::string FasterCompressor() const;
     // Frames written into the last recording.
     int64_t FramesWritten() const;
     // Frame slots in the file (written, repeated or skipped) of the running or last recording.

@@ -1,5 +1,6 @@
 // The program as a whole on a machine that cannot keep up (the encoder slowed by its test
-// switch): the completion notice after Stop says how many frames could not be recorded in time.
+// switch): the completion notice after Stop says how many frames could not be recorded in time,
+// and names the compressor that uses every core when the default one (a single thread) was used.
 #include "AppTestHome.h"
 #include "FlickerWindow.h"
 #include "GuiWait.h"
@@ -53,7 +54,8 @@ TEST(OverloadNotice, StopTellsHowManyFramesCouldNotBeRecordedInTime) {
     EXPECT_TRUE(note->isVisible());
     const TVideoGrabber &engine = form->videoGrabber();
     EXPECT_GT(engine.FramesSkipped(), 0);
-    const QRegularExpression line("^(\\d+) frames? of (\\d+) could not be recorded in time$");
+    const QRegularExpression line("^(\\d+) frames? of (\\d+) could not be recorded in "
+                                  "time; try H\\.264, which uses every core$");
     const auto m = line.match(note->text());
     ASSERT_TRUE(m.hasMatch()) << note->text().toStdString();
     EXPECT_EQ(m.captured(1).toLongLong(), engine.FramesSkipped());

@@ -2,7 +2,9 @@
 // names, containers, the overlay's blending.
 #include "Bgr0ToYuv420.h"
 #include "BoundedQueue.h"
+#include "ColorConverter.h"
 #include "CompressorTable.h"
+#include "EncoderSettings.h"
 #include "FfmpegLog.h"
 #include "FrameTiming.h"
 #include "ImageOverlay.h"
@@ -16,11 +18,13 @@
 
 extern "C" {
 #include <libavcodec/avcodec.h>
+#include <libavutil/frame.h>
 #include <libavutil/log.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -247,6 +251,129 @@ TEST(EngineRules, FastConversionMatchesSwscaleBt601LimitedRange) {
     for (size_t i = 0; i < u1.size(); ++i)
         worst = std::max({worst, std::abs(u1[i] - u2[i]), std::abs(v1[i] - v2[i])});
     EXPECT_LE(worst, 2);
+}
+
+namespace {
+// A BGR0 picture of pseudo-random pixels (2 x 2 blocks not of one colour).
+std::vector<uint8_t> noisePicture(int w, int h) {
+    std::vector<uint8_t> px(size_t(w) * h * 4);
+    uint32_t seed = 777;
+    for (uint8_t &b : px)
+        b = uint8_t((seed = seed * 1103515245u + 12345u) >> 24);
+    return px;
+}
+
+struct Yuv420Frame {
+    AVFrame *f = av_frame_alloc();
+    Yuv420Frame(int w, int h) {
+        f->width = w;
+        f->height = h;
+        f->format = AV_PIX_FMT_YUV420P;
+        av_frame_get_buffer(f, 0);
+    }
+    ~Yuv420Frame() { av_frame_free(&f); }
+    uint8_t at(int plane, int x, int y) const { return f->data[plane][y * f->linesize[plane] + x]; }
+};
+} // namespace
+
+// The engine's conversion keeps the output of the kernel it replaced: luma to the bit, chroma
+// within 1 (the 2 x 2 mean is rounded at another step), at sizes converted in one band and in two.
+TEST(EngineRules, ConversionKeepsTheFormerKernelsOutputWithinOne) {
+    for (const auto &[w, h] : {std::pair{640, 480}, {3840, 2160}, {2560, 1442}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const std::vector<uint8_t> src = noisePicture(w, h);
+        std::vector<uint8_t> y(size_t(w) * h), u(y.size() / 4), v(y.size() / 4);
+        bgr0ToYuv420Kernel(src.data(), w * 4, y.data(), w, u.data(), v.data(), w / 2, w, h);
+        ColorConverter conv;
+        ASSERT_TRUE(conv.init(w, h, AV_PIX_FMT_YUV420P, false, false));
+        Yuv420Frame out(w, h);
+        conv.convert(src.data(), w * 4, out.f);
+        int lumaOff = 0, chromaWorst = 0;
+        for (int row = 0; row < h; ++row)
+            for (int x = 0; x < w; ++x)
+                lumaOff += out.at(0, x, row) != y[size_t(row) * w + x];
+        for (int row = 0; row < h / 2; ++row)
+            for (int x = 0; x < w / 2; ++x) {
+                const size_t i = size_t(row) * (w / 2) + x;
+                chromaWorst = std::max({chromaWorst, std::abs(out.at(1, x, row) - u[i]),
+                                        std::abs(out.at(2, x, row) - v[i])});
+            }
+        EXPECT_EQ(lumaOff, 0);
+        EXPECT_LE(chromaWorst, 1);
+    }
+}
+
+// Colour bars in every band of a 4K frame (split across threads) decode to the BT.601
+// limited-range values of their colours, within 1.
+TEST(EngineRules, ConversionGivesBt601LimitedRangeColoursInEveryBand) {
+    const int w = 3840, h = 2160;
+    const int bars[][3] = {{255, 255, 255}, {0, 0, 0},     {255, 0, 0},   {0, 255, 0},
+                           {0, 0, 255},     {255, 255, 0}, {0, 255, 255}, {255, 0, 255},
+                           {128, 128, 128}, {200, 100, 50}}; // R, G, B
+    const int n = int(std::size(bars));
+    const int barW = w / n / 2 * 2;
+    std::vector<uint8_t> src(size_t(w) * h * 4);
+    for (int row = 0; row < h; ++row)
+        for (int x = 0; x < w; ++x) {
+            // the bars shift by one place every 216 rows, so each band sees each colour
+            const int *c = bars[(std::min(x / barW, n - 1) + row / 216) % n];
+            uint8_t *p = &src[(size_t(row) * w + x) * 4];
+            p[0] = uint8_t(c[2]);
+            p[1] = uint8_t(c[1]);
+            p[2] = uint8_t(c[0]);
+            p[3] = 0;
+        }
+    ColorConverter conv;
+    ASSERT_TRUE(conv.init(w, h, AV_PIX_FMT_YUV420P, false, false));
+    Yuv420Frame out(w, h);
+    conv.convert(src.data(), w * 4, out.f);
+    long worst = 0;
+    int checked = 0;
+    for (int row = 0; row < h; row += 2)
+        for (int x = 0; x < w; x += 2) {
+            if (std::min(x / barW, n - 1) != std::min((x + 1) / barW, n - 1))
+                continue; // a 2 x 2 block across two bars
+            const int *c = bars[(std::min(x / barW, n - 1) + row / 216) % n];
+            const double r = c[0] / 255.0, g = c[1] / 255.0, b = c[2] / 255.0;
+            // the 8-bit values of the colour (e.g. red: 81, 90, 240)
+            const long yy = std::lround(16 + 219 * (0.299 * r + 0.587 * g + 0.114 * b));
+            const long cb = std::lround(128 + 224 * (-0.168736 * r - 0.331264 * g + 0.5 * b));
+            const long cr = std::lround(128 + 224 * (0.5 * r - 0.418688 * g - 0.081312 * b));
+            worst = std::max({worst, std::abs(out.at(0, x, row) - yy),
+                              std::abs(out.at(0, x + 1, row + 1) - yy),
+                              std::abs(out.at(1, x / 2, row / 2) - cb),
+                              std::abs(out.at(2, x / 2, row / 2) - cr)});
+            ++checked;
+        }
+    EXPECT_GT(checked, w * h / 5);
+    EXPECT_LE(worst, 1);
+}
+
+TEST(EngineRules, ConversionSplitsAbove1080pWhenThereAreTwoCores) {
+    EXPECT_FALSE(conversionSplits(1920, 1080, 2));
+    EXPECT_FALSE(conversionSplits(3840, 2160, 1));
+    EXPECT_TRUE(conversionSplits(2560, 1440, 2));
+    EXPECT_TRUE(conversionSplits(3840, 2160, 8));
+}
+
+TEST(EngineRules, EncodersWithThreadsUseOneACoreTheRestOne) {
+    struct Case {
+        const char *encoder;
+        bool sliceThreads;
+        int requested;
+        unsigned cores;
+        int threads;
+    };
+    const Case cases[] = {
+        {"libx264", false, 0, 2, 2}, {"libx264", false, 0, 1, 2},   {"libx264", false, 0, 16, 4},
+        {"mpeg4", true, 0, 2, 2},    {"mjpeg", true, 0, 3, 3},      {"msmpeg4v2", false, 0, 2, 1},
+        {"wmv2", false, 0, 8, 1},    {"msmpeg4v2", false, 3, 2, 3}, {"libx264", false, 1, 8, 1},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(videoEncoderThreads(QString::fromLatin1(c.encoder), c.sliceThreads, c.requested,
+                                      c.cores),
+                  c.threads)
+            << c.encoder << " on " << c.cores << " cores";
 }
 
 // What reaches stderr when FFmpeg logs a warning after the engine set its log up, with the

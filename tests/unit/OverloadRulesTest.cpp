@@ -22,6 +22,16 @@ TEST(SkippedFrames, LineSaysHowManyOfHowMany) {
         EXPECT_EQ(skippedFramesText(c.skipped, c.total), c.want) << c.skipped << "/" << c.total;
 }
 
+TEST(SkippedFrames, LineNamesH264WhenASingleThreadedCompressorFellBehind) {
+    EXPECT_EQ(fasterCompressorName("msmpeg4v2", true), "H.264");
+    EXPECT_EQ(fasterCompressorName("wmv2", true), "H.264");
+    EXPECT_EQ(fasterCompressorName("libx264", true), "");
+    EXPECT_EQ(fasterCompressorName("msmpeg4v2", false), "") << "not offered by this FFmpeg";
+    EXPECT_EQ(skippedFramesText(120, 300, "H.264"),
+              "120 frames of 300 could not be recorded in time; try H.264, which uses every core");
+    EXPECT_EQ(skippedFramesText(0, 300, "H.264"), "");
+}
+
 TEST(SkipIndicator, ShowsFromAGrowingCountUntilItStaysStillForTheHoldTicks) {
     struct Case {
         std::vector<int64_t> counts;

@@ -2,6 +2,7 @@
 // a window changes colour at known moments during a recording; the decoded file must show each
 // change in its frame (within one), keep its frame count and duration, and keep key frames at
 // the encoder's interval. And a machine that cannot keep up is told so.
+#include "ChangeWindow.h"
 #include "EngineFixture.h"
 
 #include <gtest/gtest.h>
@@ -9,7 +10,6 @@
 
 #include <cmath>
 #include <optional>
-#include <regex>
 
 using namespace EngineTest;
 
@@ -17,52 +17,6 @@ namespace {
 
 constexpr int kX = 400, kY = 300, kW = 320, kH = 240;
 const std::string kCrop = "400,300,320,240";
-
-int64_t steadyUs() {
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
-
-// A plain window over the pattern that the test paints in one colour after another.
-class ChangeWindow {
-public:
-    ChangeWindow() {
-        c = xcb_connect(nullptr, nullptr);
-        xcb_screen_t *s = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-        win = xcb_generate_id(c);
-        const uint32_t values[] = {0, 1};
-        xcb_create_window(c, XCB_COPY_FROM_PARENT, win, s->root, kX, kY, kW, kH, 0,
-                          XCB_WINDOW_CLASS_INPUT_OUTPUT, s->root_visual,
-                          XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
-        gc = xcb_generate_id(c);
-        xcb_create_gc(c, gc, win, 0, nullptr);
-        xcb_map_window(c, win);
-        sync();
-    }
-    ~ChangeWindow() {
-        xcb_destroy_window(c, win);
-        sync();
-        xcb_disconnect(c);
-    }
-    // Paints the whole window, on top of the pattern window; returns once the server has drawn
-    // it.
-    void fill(const TestPattern::Rgb &rgb) {
-        const uint32_t above = XCB_STACK_MODE_ABOVE;
-        xcb_configure_window(c, win, XCB_CONFIG_WINDOW_STACK_MODE, &above);
-        const uint32_t pixel = uint32_t(rgb.r) << 16 | uint32_t(rgb.g) << 8 | uint32_t(rgb.b);
-        xcb_change_gc(c, gc, XCB_GC_FOREGROUND, &pixel);
-        const xcb_rectangle_t r{0, 0, kW, kH};
-        xcb_poly_fill_rectangle(c, win, gc, 1, &r);
-        sync();
-    }
-
-private:
-    void sync() { std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr)); }
-    xcb_connection_t *c = nullptr;
-    xcb_window_t win = 0;
-    xcb_gcontext_t gc = 0;
-};
 
 const TestPattern::Rgb kColours[] = {{200, 30, 30},  {30, 200, 30},  {30, 30, 200},
                                      {220, 220, 40}, {40, 220, 220}, {230, 230, 230}};
@@ -75,13 +29,6 @@ int colourIndex(const uint8_t *px, int stride) {
         if (std::abs(p[2] - kColours[i].r) < 40 && std::abs(p[1] - kColours[i].g) < 40 &&
             std::abs(p[0] - kColours[i].b) < 40)
             return i;
-    return -1;
-}
-
-long long logValue(const std::string &log, const std::string &key) {
-    std::smatch m;
-    if (std::regex_search(log, m, std::regex("\\b" + key + "=(-?\\d+)")))
-        return std::stoll(m[1]);
     return -1;
 }
 
@@ -122,7 +69,7 @@ TEST_F(IdleRecording, ChangesAtKnownMomentsShowInTheirFrameWithCountDurationAndK
         bool hideDamage;
     };
     constexpr int fps = 20, seconds = 4;
-    ChangeWindow window;
+    ChangeWindow window(kX, kY, kW, kH);
     for (const Case &c :
          {Case{"still.avi", nullptr, false}, Case{"still.wmv", "wmv2", false},
           Case{"still264.avi", "libx264", false}, Case{"still.mp4", "libx264", false},
