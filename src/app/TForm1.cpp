@@ -116,44 +116,67 @@ void TForm1::centreOnScreen() {
 }
 
 void TForm1::FormCreate() {
-    try {
-        // 1. No countdown window is up.
-        m_countDown = nullptr;
-        // 2. The engine records the screen and draws no preview.
+    // Each step runs on its own: a settings file that cannot be read or a value that is not a
+    // number is told once, and the steps after it still run, so the window comes up with its
+    // save folder, frame rate and recorder settings.
+    QStringList told;
+    const auto step = [&](const auto &run) {
+        QString message;
+        try {
+            run();
+        } catch (const ConfigError &error) {
+            message = error.message();
+        } catch (const std::exception &error) {
+            message = QString::fromLocal8Bit(error.what());
+        }
+        if (!message.isEmpty() && !told.contains(message)) {
+            told << message;
+            showErrorMessage(this, message);
+        }
+    };
+    // 0. Settings files that are there but cannot be read (a FIFO, a device, a file far too
+    //    large) are named; the program goes on with their defaults and never writes over them.
+    for (const std::string_view name : {SettingsFiles::Config, SettingsFiles::Mark,
+                                        SettingsFiles::HotKey, SettingsFiles::Compressors})
+        step([&] {
+            if (const QString problem = IniFile(m_dirs.dataFile(name)).problem();
+                !problem.isEmpty())
+                throw ConfigError(problem);
+        });
+    // 1. No countdown window is up.
+    m_countDown = nullptr;
+    // 2. The engine records the screen and draws no preview.
+    step([&] {
         m_engine->SetVideoRenderer(vr_None);
         m_engine->SetVideoSource(vs_ScreenRecording);
-        // 3. Settle the save folder (creates it and writes VideoDir).
-        m_dirs.settleSaveDir();
-        // 4. The watermark flag.
+    });
+    // 3. Settle the save folder (creates it and writes VideoDir).
+    step([&] { m_dirs.settleSaveDir(); });
+    // 4. The watermark flag.
+    step([&] {
         const IniFile mark(m_dirs.dataFile(SettingsFiles::Mark));
         m_watermarkEnabled =
             mark.readInteger(MarkKeys::WaterMark.section, MarkKeys::WaterMark.key) != 0;
-        // 5. Show the save folder.
-        showSaveFolder(m_dirs.saveDir());
-        // 6. The tray icon is created here once the program has one.
-        // 7. Frame rate.
-        m_engine->SetFrameRate(20);
-        // 8-9. The settings lists from the engine, the audio device of config.ini and its
-        //      notification, which loads the rest of the recorder settings.
-        m_recorderSettings->startUp();
-        // 10. No cropping until a capture rectangle is handed over.
+    });
+    // 5. Show the save folder.
+    showSaveFolder(m_dirs.saveDir());
+    // 6. The tray icon is created here once the program has one.
+    // 7. Frame rate.
+    step([&] { m_engine->SetFrameRate(20); });
+    // 8-9. The settings lists from the engine, the audio device of config.ini and its
+    //      notification, which loads the rest of the recorder settings.
+    step([&] { m_recorderSettings->startUp(); });
+    // 10. No cropping until a capture rectangle is handed over.
+    step([&] {
         m_engine->SetCropping_Outbounds(false);
         m_engine->SetCropping_Enabled(false);
-        // 11. The splash.
-        showAbout(true);
-        // 12. Fit the window to its visible panels.
-        fitToPanels();
-    } catch (const ConfigError &error) {
-        showErrorMessage(this, error.message());
-    } catch (const std::exception &error) {
-        showErrorMessage(this, QString::fromLocal8Bit(error.what()));
-    }
+    });
+    // 11. The splash.
+    showAbout(true);
+    // 12. Fit the window to its visible panels.
+    fitToPanels();
     // The settings dialog is created right after this window: its general options.
-    try {
-        m_settingForm->load();
-    } catch (const ConfigError &error) {
-        showErrorMessage(this, error.message());
-    }
+    step([&] { m_settingForm->load(); });
     m_created = true;
 }
 
