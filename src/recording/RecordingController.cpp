@@ -7,6 +7,7 @@
 #include "OpenFolder.h"
 #include "OutputFormats.h"
 #include "RecordingRules.h"
+#include "SavedRecordingCheck.h"
 #include "ScreenSettle.h"
 #include "SnapshotTaker.h"
 #include "TCountDownForm.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QDir>
 #include <QMessageBox>
+#include <cstdio>
 
 namespace {
 const QString Caption = QStringLiteral("Orvanta Capturo");
@@ -342,13 +344,25 @@ void RecordingController::Stop() {
         m_hooks.showSaveMessage
             ? m_hooks.showSaveMessage()
             : readConfigFlag(ConfigKeys::ShowSaveMessage.section, ConfigKeys::ShowSaveMessage.key);
-    if (saved && notice && m_hooks.showCompletionNotice)
+    // A file that is gone (its folder removed meanwhile) or not whole is not "Save Completed":
+    // the user is told what was lost and why.
+    const QString lost = saved ? savedRecordingProblem(file) : QString();
+    if (!lost.isEmpty())
+        m_recent.ClearMostRecentFile();
+    else if (saved && notice && m_hooks.showCompletionNotice)
         m_hooks.showCompletionNotice(file);
     m_recordingFile.clear();
     m_tools.ApplyShape();
     m_tools.close();
     if (m_showMainWindow)
         m_showMainWindow();
+    if (!lost.isEmpty()) {
+        const QString text =
+            QStringLiteral("The recording was not saved:\n\n%1\n\n%2").arg(file, lost);
+        std::fprintf(stderr, "orvanta-capturo: %s\n",
+                     qPrintable(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+        QMessageBox::warning(nullptr, Caption, text);
+    }
     emit recordingStopped(file);
 }
 
