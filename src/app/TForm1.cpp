@@ -7,6 +7,7 @@
 #include "ConfigKeys.h"
 #include "DesktopWindow.h"
 #include "ErrorMessage.h"
+#include "MessageBoxGuard.h"
 #include "OutlineAnimation.h"
 #include "RecorderSettings.h"
 #include "ScheduleTimer.h"
@@ -52,6 +53,7 @@ TForm1::TForm1(const QString &dataDir, QWidget *parent)
     createSettings();
     connectCommands();
     m_schedule = new ScheduleTimer(this);
+    new MessageBoxGuard(this);
     fitToPanels();
     centreOnScreen();
 }

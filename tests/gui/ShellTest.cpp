@@ -9,6 +9,7 @@
 #include "TForm1.h"
 #include "TOpenFileForm.h"
 #include "TVideoForm.h"
+#include "TVideoGrabber.h"
 #include "TrayIcon.h"
 
 #include <QAbstractButton>
@@ -21,6 +22,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -191,6 +193,85 @@ TEST_F(ShellTest, ExitWhileRecordingAsksThenFinishesTheFile) {
     const auto [duration, frames] = probe(file);
     EXPECT_GT(frames, 20) << "frames";
     EXPECT_GT(duration, 2.0);
+}
+
+// The managed windows from the bottom of the stack up, and the active one, as the window
+// manager has them.
+QList<WId> stackingOrder() {
+    QProcess p;
+    p.start("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+    p.waitForFinished(10000);
+    QList<WId> ids;
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    for (const QString &id : out.section('#', 1).split(',', Qt::SkipEmptyParts))
+        ids << id.trimmed().toULongLong(nullptr, 16);
+    return ids;
+}
+WId activeWindow() {
+    QProcess p;
+    p.start("xprop", {"-root", "_NET_ACTIVE_WINDOW"});
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput())
+        .section('#', 1)
+        .split(',')
+        .value(0)
+        .trimmed()
+        .toULongLong(nullptr, 16);
+}
+
+// A full disk ends the recording with a warning while the main window comes back: the warning
+// is above the main window and has the focus, so the window that ignores clicks meanwhile is
+// never the one on top.
+TEST_F(ShellTest, TheDiskFullWarningOpensAboveTheMainWindowWithTheFocus) {
+    start("[Other]\nNotCloseAsk=1\n");
+    RecordingController &controller = shell->controller();
+    const TForm1::Commands &c = form->commands();
+    int boxIndex = -1, formIndex = -1;
+    WId active = 0, box = 0;
+    when([&] { return shell->recordTools().isVisible(); }, [&] { c.record->trigger(); });
+    when([&] { return controller.state() == RecordingController::State::Recording; },
+         [&] {
+             QTimer::singleShot(1000, [&] {
+                 emit form->videoGrabber().OnRecordingError(QString(), "No space left on device");
+             });
+         });
+    when([&] { return modal<QMessageBox>() != nullptr && form->isVisible(); },
+         [&] {
+             // The main window's outline and its coming to the front are over by then.
+             QTimer::singleShot(2000, [&] {
+                 box = modal<QMessageBox>()->winId();
+                 const QList<WId> order = stackingOrder();
+                 boxIndex = int(order.indexOf(box));
+                 formIndex = int(order.indexOf(form->winId()));
+                 active = activeWindow();
+                 messageBoxButton(modal<QMessageBox>(), QMessageBox::Ok)->click();
+             });
+         });
+    c.recorder->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(box != 0, 20000);
+    ASSERT_GE(formIndex, 0);
+    EXPECT_GT(boxIndex, formIndex) << "the warning is beneath the main window";
+    EXPECT_EQ(active, box) << "the warning does not have the focus";
+}
+
+// A message far too long for the screen (a page's text, a path) keeps the box on the screen,
+// with its OK button.
+TEST_F(ShellTest, AMessageBoxHoldsItsSizeToTheScreen) {
+    start();
+    const QRect screen = form->screen()->availableGeometry();
+    QRect shown;
+    when([] { return modal<QMessageBox>() != nullptr; },
+         [&] {
+             QTimer::singleShot(300, [&] {
+                 shown = modal<QMessageBox>()->frameGeometry();
+                 messageBoxButton(modal<QMessageBox>(), QMessageBox::Ok)->click();
+             });
+         });
+    QMessageBox::information(nullptr, "Orvanta Capturo",
+                             "Version " + QString(900000, '9') + "\n" +
+                                 QString("line\n").repeated(500));
+    EXPECT_LE(shown.width(), screen.width());
+    EXPECT_LE(shown.height(), screen.height());
 }
 
 QStringList visibleItems(const QMenu *menu) {
