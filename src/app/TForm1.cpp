@@ -7,6 +7,7 @@
 #include "ConfigKeys.h"
 #include "DesktopWindow.h"
 #include "ErrorMessage.h"
+#include "FileCreationCheck.h"
 #include "MessageBoxGuard.h"
 #include "OutlineAnimation.h"
 #include "RecorderSettings.h"
@@ -19,6 +20,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
@@ -262,6 +264,13 @@ void TForm1::chooseSaveFolder() {
         m_chooseFolder(this, QStringLiteral("Please choose directory"), m_saveFolderEdit->text());
     if (chosen.isEmpty())
         return;
+    // A folder that cannot take recordings is refused when it is chosen, with the reason.
+    if (const QString problem = folderWriteProblem(chosen); !problem.isEmpty()) {
+        showErrorMessage(this, QStringLiteral("Can't write recordings into the folder\n\n%1\n\n%2"
+                                              "\n\nPlease choose another folder.")
+                                   .arg(QDir::toNativeSeparators(chosen), problem));
+        return;
+    }
     try {
         m_dirs.setSaveDir(chosen);
         m_dirs.configIni().writeString(ConfigKeys::VideoDir.section, ConfigKeys::VideoDir.key,

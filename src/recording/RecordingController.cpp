@@ -153,6 +153,21 @@ void RecordingController::Record() {
         ~Guard() { flag = false; }
     } guard{m_starting};
 
+    // A save folder that cannot take the file is named now, with the system's reason, not
+    // after the user waited through the countdown.
+    try {
+        m_dirs.settleSaveDir();
+    } catch (const ConfigError &e) {
+        QMessageBox::critical(nullptr, Caption, e.message());
+        return;
+    }
+    if (const QString problem = folderWriteProblem(m_dirs.saveDir()); !problem.isEmpty()) {
+        QMessageBox::critical(
+            m_tools.isVisible() ? &m_tools : nullptr, Caption,
+            CantWriteFolder.arg(QDir::toNativeSeparators(m_dirs.saveDir()), problem));
+        return;
+    }
+
     // 1. Countdown.
     {
         auto *countdown = new TCountDownForm(m_tools.geometry());
