@@ -24,6 +24,7 @@
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 #include <utility>
 
@@ -56,6 +57,14 @@ TForm1::TForm1(const QString &dataDir, QWidget *parent)
     connectCommands();
     m_schedule = new ScheduleTimer(this);
     new MessageBoxGuard(this);
+    // A desktop without a browser or a file manager: the user is told what to open by hand.
+    m_links.setFailureHandler([self = QPointer<TForm1>(this)](const QString &text) {
+        if (self)
+            showErrorMessage(self, QStringLiteral("Nothing on this desktop could open:\n\n%1\n\n"
+                                                  "Please open it by hand, or install a web "
+                                                  "browser and a file manager.")
+                                       .arg(text));
+    });
     fitToPanels();
     centreOnScreen();
 }

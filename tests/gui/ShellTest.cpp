@@ -274,6 +274,41 @@ TEST_F(ShellTest, AMessageBoxHoldsItsSizeToTheScreen) {
     EXPECT_LE(shown.height(), screen.height());
 }
 
+// A desktop without a browser or a file manager: xdg-open and gio start and fail. Open Folder
+// and the product page tell the user, with what was to be opened.
+TEST_F(ShellTest, WithoutABrowserOrFileManagerTheUserIsToldWhatToOpen) {
+    QTemporaryDir bin;
+    for (const char *name : {"xdg-open", "gio"}) {
+        QFile f(bin.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho \"xdg-open: no method available for opening '$*'\" >&2\nexit 3\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    start();
+    struct Case {
+        QAction *command;
+        QString named;
+    } cases[] = {{form->commands().openFolder, form->projectDir().saveDir()},
+                 {form->commands().productPage, "https://www.orvanta.com/capturo/"}};
+    for (const Case &c : cases) {
+        QString message;
+        when([] { return modal<QMessageBox>() != nullptr; },
+             [&] {
+                 message = modal<QMessageBox>()->text();
+                 messageBoxButton(modal<QMessageBox>(), QMessageBox::Ok)->click();
+             });
+        c.command->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!message.isEmpty(), 15000);
+        EXPECT_TRUE(message.contains(c.named)) << message.toStdString();
+        EXPECT_TRUE(message.startsWith("Nothing on this desktop could open"))
+            << message.toStdString();
+    }
+    qputenv("PATH", path);
+}
+
 QStringList visibleItems(const QMenu *menu) {
     QStringList items;
     for (const QAction *a : menu->actions())
