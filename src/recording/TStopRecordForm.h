@@ -2,6 +2,7 @@
 
 #include "SkipIndicator.h"
 
+#include <QRect>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -48,6 +49,7 @@ protected:
 
 private:
     void fitButtons();
+    QRect m_monitor; // where ShowUnder put the bar
 
     QToolButton *m_stop;
     QToolButton *m_pause;
