@@ -237,7 +237,7 @@ void RecordingController::Record() {
         setEnabled(a, false);
     m_recent.SetMostRecentFile(m_recordingFile);
     m_tools.BeginRecording();
-    m_dialogs.keepOutside(m_tools.geometry());
+    m_dialogs.keepOutside([this] { return m_tools.geometry(); });
     m_stopBar.ShowUnder(m_tools.geometry());
     setEnabled(m_a.trayRecord, false);
     setEnabled(m_a.trayPause, true);

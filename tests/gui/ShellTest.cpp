@@ -159,8 +159,12 @@ TEST_F(ShellTest, ExitWhileRecordingAsksThenFinishesTheFile) {
                           EXPECT_EQ(modal<QMessageBox>()->text(),
                                     "Recording video now.\n\nDo you want to Stop it?");
                           // Asked outside the recorded area, so it is not in the video.
-                          EXPECT_FALSE(modal<QMessageBox>()->frameGeometry().intersects(
-                              shell->recordTools().geometry()));
+                          const QRect box = modal<QMessageBox>()->frameGeometry();
+                          const QRect area = shell->recordTools().geometry();
+                          EXPECT_FALSE(box.intersects(area))
+                              << "box " << box.x() << "," << box.y() << " " << box.width() << "x"
+                              << box.height() << " area " << area.x() << "," << area.y() << " "
+                              << area.width() << "x" << area.height();
                           messageBoxButton(modal<QMessageBox>(), QMessageBox::Cancel)->click();
                       });
                  shell->tray().exitAction()->trigger();
