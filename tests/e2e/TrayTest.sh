@@ -194,8 +194,8 @@ first_recording)
         -device mic_sink tone >/dev/null 2>&1 &
     tone=$!
     start_program
-    ini() { awk -F= -v s="[$1]" -v k="$2" '$0 == s { in_s = 1; next } /^\[/ { in_s = 0 }
-            in_s && $1 == k { sub(/\r$/, "", $2); print $2 }' "$data/config.ini"; }
+    ini() { awk -F= -v s="[$1]" -v k="$2" '{ sub(/\r$/, "") } $0 == s { in_s = 1; next }
+            /^\[/ { in_s = 0 } in_s && $1 == k { print $2 }' "$data/config.ini"; }
     [ "$(ini Other CaptureCursor)" = 1 ] && [ "$(ini Other ShowSaveMessage)" = 1 ] \
         && [ "$(ini Other FPS)" = 20 ] && [ "$(ini audio capture)" = 1 ] \
         && [ "$(ini audio deviceName)" = VirtualMic ] && [ "$(ini compression video)" = -1 ] \
