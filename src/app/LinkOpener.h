@@ -9,18 +9,26 @@
 // turn: the toolkit's desktop services, then the program "xdg-open" with the text, then
 // "gio" with "open" and the text. The text always travels as one argument of a program
 // started directly: nothing goes through a shell, so no character of it is interpreted.
-// Failures are silent; callers may ignore the result. UI thread only.
+// On the real desktop the openers' own answer counts: "xdg-open" and then "gio open" are run
+// and their exit status watched (a desktop without a browser or a file manager makes them
+// fail after they started), and when neither opened the text the failure handler is told, so
+// the user hears of it with the text to open by hand. UI thread only.
 class LinkOpener {
 public:
     using OpenUrl = std::function<bool(const QUrl &url)>;
     using StartProgram = std::function<bool(const QString &program, const QStringList &args)>;
+    using FailureHandler = std::function<void(const QString &text)>;
 
-    // The real desktop: QDesktopServices and detached processes.
+    // The real desktop: xdg-open, then gio, each watched until it ends.
     LinkOpener();
-    // Other ways to open and to start programs (tests record what would happen).
+    // Other ways to open and to start programs (tests record what would happen): the desktop
+    // services, then the two programs, each taken at its word.
     LinkOpener(OpenUrl openUrl, StartProgram startProgram);
 
-    // True when one of the three ways reported success.
+    // Told (later, on the real desktop) when no way opened `text`.
+    void setFailureHandler(FailureHandler handler) { m_onFailure = std::move(handler); }
+
+    // True when one of the ways reported success, or (real desktop) the first opener started.
     bool open(const QString &text) const;
     // "mailto:" + address + "?subject=" + subject, through the desktop services only.
     bool openMail(const QString &address, const QString &subject) const;
@@ -30,6 +38,12 @@ public:
     static QUrl toUrl(const QString &text);
 
 private:
+    // Runs the openers in turn from `step` on, each to its end; the failure handler hears of it
+    // when none succeeded.
+    void runOpeners(const QString &text, int step) const;
+
     OpenUrl m_openUrl;
     StartProgram m_startProgram;
+    FailureHandler m_onFailure;
+    bool m_watchOpeners = false;
 };

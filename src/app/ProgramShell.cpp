@@ -195,6 +195,13 @@ void ProgramShell::wireSettings() {
     connect(&settings, &TSettingForm::optionsSaved, this, [this] {
         m_close.minitoTray = m_form.settingForm().options().minitoTray;
         m_close.notCloseAsk = m_form.settingForm().options().notCloseAsk;
+        // The Video and Audio pages are kept as the General page is, so a crash or a kill
+        // later on loses none of them.
+        try {
+            saveRecorderSettings();
+        } catch (const ConfigError &error) {
+            showErrorMessage(&m_form.settingForm(), error.message());
+        }
     });
     connect(&settings, &TSettingForm::showing, this, [this] {
         m_form.settingForm().setCloseOptions(m_close.minitoTray, m_close.notCloseAsk);

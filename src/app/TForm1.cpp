@@ -7,6 +7,8 @@
 #include "ConfigKeys.h"
 #include "DesktopWindow.h"
 #include "ErrorMessage.h"
+#include "FileCreationCheck.h"
+#include "MessageBoxGuard.h"
 #include "OutlineAnimation.h"
 #include "RecorderSettings.h"
 #include "ScheduleTimer.h"
@@ -18,9 +20,11 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QLineEdit>
+#include <QPointer>
 #include <QScreen>
 #include <utility>
 
@@ -52,6 +56,15 @@ TForm1::TForm1(const QString &dataDir, QWidget *parent)
     createSettings();
     connectCommands();
     m_schedule = new ScheduleTimer(this);
+    new MessageBoxGuard(this);
+    // A desktop without a browser or a file manager: the user is told what to open by hand.
+    m_links.setFailureHandler([self = QPointer<TForm1>(this)](const QString &text) {
+        if (self)
+            showErrorMessage(self, QStringLiteral("Nothing on this desktop could open:\n\n%1\n\n"
+                                                  "Please open it by hand, or install a web "
+                                                  "browser and a file manager.")
+                                       .arg(text));
+    });
     fitToPanels();
     centreOnScreen();
 }
@@ -116,44 +129,67 @@ void TForm1::centreOnScreen() {
 }
 
 void TForm1::FormCreate() {
-    try {
-        // 1. No countdown window is up.
-        m_countDown = nullptr;
-        // 2. The engine records the screen and draws no preview.
+    // Each step runs on its own: a settings file that cannot be read or a value that is not a
+    // number is told once, and the steps after it still run, so the window comes up with its
+    // save folder, frame rate and recorder settings.
+    QStringList told;
+    const auto step = [&](const auto &run) {
+        QString message;
+        try {
+            run();
+        } catch (const ConfigError &error) {
+            message = error.message();
+        } catch (const std::exception &error) {
+            message = QString::fromLocal8Bit(error.what());
+        }
+        if (!message.isEmpty() && !told.contains(message)) {
+            told << message;
+            showErrorMessage(this, message);
+        }
+    };
+    // 0. Settings files that are there but cannot be read (a FIFO, a device, a file far too
+    //    large) are named; the program goes on with their defaults and never writes over them.
+    for (const std::string_view name : {SettingsFiles::Config, SettingsFiles::Mark,
+                                        SettingsFiles::HotKey, SettingsFiles::Compressors})
+        step([&] {
+            if (const QString problem = IniFile(m_dirs.dataFile(name)).problem();
+                !problem.isEmpty())
+                throw ConfigError(problem);
+        });
+    // 1. No countdown window is up.
+    m_countDown = nullptr;
+    // 2. The engine records the screen and draws no preview.
+    step([&] {
         m_engine->SetVideoRenderer(vr_None);
         m_engine->SetVideoSource(vs_ScreenRecording);
-        // 3. Settle the save folder (creates it and writes VideoDir).
-        m_dirs.settleSaveDir();
-        // 4. The watermark flag.
+    });
+    // 3. Settle the save folder (creates it and writes VideoDir).
+    step([&] { m_dirs.settleSaveDir(); });
+    // 4. The watermark flag.
+    step([&] {
         const IniFile mark(m_dirs.dataFile(SettingsFiles::Mark));
         m_watermarkEnabled =
             mark.readInteger(MarkKeys::WaterMark.section, MarkKeys::WaterMark.key) != 0;
-        // 5. Show the save folder.
-        showSaveFolder(m_dirs.saveDir());
-        // 6. The tray icon is created here once the program has one.
-        // 7. Frame rate.
-        m_engine->SetFrameRate(20);
-        // 8-9. The settings lists from the engine, the audio device of config.ini and its
-        //      notification, which loads the rest of the recorder settings.
-        m_recorderSettings->startUp();
-        // 10. No cropping until a capture rectangle is handed over.
+    });
+    // 5. Show the save folder.
+    showSaveFolder(m_dirs.saveDir());
+    // 6. The tray icon is created here once the program has one.
+    // 7. Frame rate.
+    step([&] { m_engine->SetFrameRate(20); });
+    // 8-9. The settings lists from the engine, the audio device of config.ini and its
+    //      notification, which loads the rest of the recorder settings.
+    step([&] { m_recorderSettings->startUp(); });
+    // 10. No cropping until a capture rectangle is handed over.
+    step([&] {
         m_engine->SetCropping_Outbounds(false);
         m_engine->SetCropping_Enabled(false);
-        // 11. The splash.
-        showAbout(true);
-        // 12. Fit the window to its visible panels.
-        fitToPanels();
-    } catch (const ConfigError &error) {
-        showErrorMessage(this, error.message());
-    } catch (const std::exception &error) {
-        showErrorMessage(this, QString::fromLocal8Bit(error.what()));
-    }
+    });
+    // 11. The splash.
+    showAbout(true);
+    // 12. Fit the window to its visible panels.
+    fitToPanels();
     // The settings dialog is created right after this window: its general options.
-    try {
-        m_settingForm->load();
-    } catch (const ConfigError &error) {
-        showErrorMessage(this, error.message());
-    }
+    step([&] { m_settingForm->load(); });
     m_created = true;
 }
 
@@ -237,6 +273,13 @@ void TForm1::chooseSaveFolder() {
         m_chooseFolder(this, QStringLiteral("Please choose directory"), m_saveFolderEdit->text());
     if (chosen.isEmpty())
         return;
+    // A folder that cannot take recordings is refused when it is chosen, with the reason.
+    if (const QString problem = folderWriteProblem(chosen); !problem.isEmpty()) {
+        showErrorMessage(this, QStringLiteral("Can't write recordings into the folder\n\n%1\n\n%2"
+                                              "\n\nPlease choose another folder.")
+                                   .arg(QDir::toNativeSeparators(chosen), problem));
+        return;
+    }
     try {
         m_dirs.setSaveDir(chosen);
         m_dirs.configIni().writeString(ConfigKeys::VideoDir.section, ConfigKeys::VideoDir.key,

@@ -1,5 +1,7 @@
 #include "SnapshotTaker.h"
 
+#include "FileCreationCheck.h"
+
 #include "ConfigError.h"
 #include "FreeFileName.h"
 #include "MostRecentFile.h"
@@ -40,9 +42,13 @@ QString SnapshotTaker::TakeSnapshot() {
         QFile reserved(name.path);
         if (reserved.open(QIODevice::WriteOnly | QIODevice::NewOnly))
             break;
-        if (!reserved.exists())
+        if (!reserved.exists()) {
+            // The folder's own reason: a read-only save folder has no Image folder, and "No
+            // such file or directory" would send the user looking for the wrong fault.
+            const QString problem = folderWriteProblem(m_dirs.imageDir());
             return fail(QStringLiteral("Unable to write to ") + name.path + QStringLiteral("\n\n") +
-                        reserved.errorString());
+                        (problem.isEmpty() ? reserved.errorString() : problem));
+        }
         m_counter = name.number + 1; // taken meanwhile: the next number
     }
     const auto giveUp = [&](const QString &message) {

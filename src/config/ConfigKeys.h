@@ -14,6 +14,8 @@ struct ConfigKey {
 namespace ConfigKeys {
 
 inline constexpr ConfigKey VideoDir{"Other", "VideoDir", "the save folder, ending in '/'"};
+inline constexpr ConfigKey OutputFormat{
+    "Other", "OutputFormat", "index in the Output Format list: 0 AVI, 1 WMV, 2 MP4, 3 MKV"};
 inline constexpr ConfigKey CaptureCursor{"Other", "CaptureCursor",
                                          "draw the pointer into recordings (0/1)"};
 inline constexpr ConfigKey FPS{"Other", "FPS", "frames per second, 10..30"};
@@ -66,7 +68,7 @@ inline constexpr std::array All{VideoDir,           CaptureCursor,       FPS,
                                 VideoCompressor,    AudioCompressor,     AudioDeviceName,
                                 AudioInputName,     VideoCompressorName, AudioCompressorName,
                                 AudioSecond,        AudioSecondDevice,   AudioSecondDeviceName,
-                                AudioSecondVolume};
+                                AudioSecondVolume,  OutputFormat};
 
 } // namespace ConfigKeys
 

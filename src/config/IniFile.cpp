@@ -5,19 +5,33 @@
 #include <QFile>
 #include <QSaveFile>
 #include <QStringDecoder>
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <mutex>
 #include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <variant>
 #include <vector>
 
 namespace {
 
 struct Line {
     std::string text; // without its line ending
+    // In a UTF-16LE file, the line as the file holds it: written back as it was while the line
+    // is unchanged, so no round trip through bytes can alter it.
+    QString wide;
 };
 
 struct ParsedFile {
     std::vector<Line> lines;
-    std::string eol = "\n";  // the file's own line ending, kept on writes
+    // The file's own line ending, kept on writes; a new or empty file gets CR LF, as the
+    // Windows profile functions write.
+    std::string eol = "\r\n";
     bool endsWithEol = true; // false when the last line has no line ending
     bool utf16 = false;      // UTF-16LE with its byte-order mark, as Windows editors save it
 };
@@ -70,34 +84,155 @@ std::optional<KeyValue> keyValue(std::string_view line) {
     return KeyValue{trim(line.substr(0, eq)), trim(line.substr(eq + 1))};
 }
 
-std::optional<ParsedFile> load(const QString &path) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
+// The bytes a program reading this UTF-16 text through the ANSI profile functions gets: the
+// Windows-1252 code page, so a file keeps its values whether saved as ANSI or as Unicode
+// (HotKey.ini's one-byte key codes above 0x7F above all). Text beyond that code page (which
+// the ANSI functions could not give at all) becomes UTF-8, as this program writes paths.
+std::string lineBytes(const QString &text) {
+    static const char16_t high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    std::string bytes;
+    bytes.reserve(size_t(text.size()));
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u < 0x80 || (u >= 0xA0 && u <= 0xFF)) {
+            bytes += char(u);
+            continue;
+        }
+        const auto *hit = std::find(std::begin(high), std::end(high), u);
+        if (hit == std::end(high))
+            return text.toUtf8().toStdString();
+        bytes += char(0x80 + (hit - std::begin(high)));
+    }
+    return bytes;
+}
+
+struct Refused {
+    QString reason;
+};
+// A missing file, a file refused with the reason, or the parsed file (shared with the cache
+// below: a read copies nothing).
+using Shared = std::shared_ptr<const ParsedFile>;
+using Loaded = std::variant<std::monostate, Refused, Shared>;
+
+// `bytes` by value: a UTF-16 file is converted in it.
+ParsedFile parse(QByteArray bytes) {
     ParsedFile parsed;
     if (bytes.startsWith("\xFF\xFE")) {
-        // Parsed as UTF-8 like every other file; written back as UTF-16LE.
+        // Parsed as bytes like every other file; written back as UTF-16LE.
         parsed.utf16 = true;
-        bytes = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData() + 2),
-                                   (bytes.size() - 2) / 2)
-                    .toUtf8();
+        const QString text = QString::fromUtf16(
+            reinterpret_cast<const char16_t *>(bytes.constData() + 2), (bytes.size() - 2) / 2);
+        bytes = text.toUtf8(); // only for the line structure below
     }
     // Lines end in CR LF, LF or (older editors) CR alone, as the profile functions read them.
     if (bytes.contains("\r\n"))
         parsed.eol = "\r\n";
     else if (bytes.contains('\r'))
         parsed.eol = "\r";
+    else if (bytes.contains('\n'))
+        parsed.eol = "\n";
     std::string_view rest(bytes.constData(), size_t(bytes.size()));
     parsed.endsWithEol = rest.empty() || rest.back() == '\n' || rest.back() == '\r';
     while (!rest.empty()) {
         const auto end = rest.find_first_of("\r\n");
-        parsed.lines.push_back(Line{std::string(rest.substr(0, end))});
+        Line line{std::string(rest.substr(0, end)), {}};
+        if (parsed.utf16) {
+            line.wide = QString::fromUtf8(line.text.data(), qsizetype(line.text.size()));
+            line.text = lineBytes(line.wide);
+        }
+        parsed.lines.push_back(std::move(line));
         if (end == std::string_view::npos)
             break;
         const size_t eolLength = rest.substr(end, 2) == "\r\n" ? 2 : 1;
         rest.remove_prefix(end + eolLength);
     }
+    return parsed;
+}
+
+// The last files parsed, by path and bytes: the program reads its settings a key at a time,
+// and parsing the whole file again for each key (lines, sections, conversions) would make
+// reading them all grow with the square of the file's size. Comparing the bytes read costs
+// little and keeps every read true to the file on disk, however it was changed.
+class ParsedFiles {
+public:
+    Shared find(const QString &path, const QByteArray &bytes) {
+        std::lock_guard lock(m_mutex);
+        for (const Entry &e : m_entries)
+            if (e.path == path && e.bytes == bytes)
+                return e.file;
+        return nullptr;
+    }
+    void keep(const QString &path, const QByteArray &bytes, Shared file) {
+        std::lock_guard lock(m_mutex);
+        std::erase_if(m_entries, [&](const Entry &e) { return e.path == path; });
+        m_entries.insert(m_entries.begin(), Entry{path, bytes, std::move(file)});
+        if (m_entries.size() > 6) // config.ini, HotKey.ini, Mark.ini, Compressors.ini, ...
+            m_entries.pop_back();
+    }
+
+private:
+    struct Entry {
+        QString path;
+        QByteArray bytes;
+        Shared file;
+    };
+    std::mutex m_mutex;
+    std::vector<Entry> m_entries;
+};
+
+ParsedFiles &parsedFiles() {
+    static ParsedFiles files;
+    return files;
+}
+
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor() {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+Loaded load(const QString &path) {
+    // Never blocks: a FIFO or a device in the place of a settings file is opened without
+    // waiting for a writer, then refused, as is a file too large to be one.
+    Descriptor d;
+    d.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (d.fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return std::monostate{};
+        return Refused{QString::fromLocal8Bit(std::strerror(errno))};
+    }
+    struct stat st {};
+    if (::fstat(d.fd, &st) != 0)
+        return Refused{QString::fromLocal8Bit(std::strerror(errno))};
+    if (!S_ISREG(st.st_mode))
+        return Refused{QStringLiteral("It is not a regular file.")};
+    if (st.st_size > IniFile::MaxFileSize)
+        return Refused{QStringLiteral("It is larger than a settings file can be (%1 bytes; at "
+                                      "most %2).")
+                           .arg(qint64(st.st_size))
+                           .arg(IniFile::MaxFileSize)};
+    QByteArray bytes(qsizetype(st.st_size), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = ::read(d.fd, bytes.data() + got, size_t(bytes.size() - got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Refused{QString::fromLocal8Bit(std::strerror(errno))};
+        if (n == 0)
+            break;
+        got += n;
+    }
+    bytes.truncate(got);
+    if (Shared cached = parsedFiles().find(path, bytes))
+        return cached;
+    auto parsed = std::make_shared<const ParsedFile>(parse(bytes));
+    parsedFiles().keep(path, bytes, parsed);
     return parsed;
 }
 
@@ -192,16 +327,29 @@ int parseDecimalInteger(std::string_view text) {
 
 std::string IniFile::readString(std::string_view section, std::string_view key,
                                 std::string_view fallback) const {
-    const auto file = load(m_path);
-    if (!file)
+    // The default comes back without its trailing blanks, as the profile functions give it.
+    while (!fallback.empty() && isBlank(fallback.back()))
+        fallback.remove_suffix(1);
+    // A refused file reads as a missing one: problem() names it, and no write replaces it.
+    const auto loaded = load(m_path);
+    const auto *shared = std::get_if<Shared>(&loaded);
+    if (!shared)
         return std::string(fallback);
-    const auto range = findSection(*file, section);
+    const ParsedFile &file = **shared;
+    const auto range = findSection(file, section);
     if (!range)
         return std::string(fallback);
-    const auto index = findKey(*file, *range, key);
+    const auto index = findKey(file, *range, key);
     if (!index)
         return std::string(fallback);
-    return std::string(unquote(keyValue(file->lines[*index].text)->value));
+    return std::string(unquote(keyValue(file.lines[*index].text)->value));
+}
+
+QString IniFile::problem() const {
+    const auto loaded = load(m_path);
+    if (const auto *refused = std::get_if<Refused>(&loaded))
+        return QStringLiteral("Unable to read %1\n\n%2").arg(m_path, refused->reason);
+    return {};
 }
 
 int IniFile::readInteger(std::string_view section, std::string_view key) const {
@@ -223,39 +371,52 @@ void IniFile::writeString(std::string_view section, std::string_view key,
         throw ConfigError(QStringLiteral("Unable to write to %1\n\nThe value of %2 in section "
                                          "[%3] holds a line break.")
                               .arg(m_path, bytesForMessage(key), bytesForMessage(section)));
-    ParsedFile file = load(m_path).value_or(ParsedFile{});
+    // A file that is there but cannot be read is never replaced by one holding this key alone.
+    const auto loaded = load(m_path);
+    if (const auto *refused = std::get_if<Refused>(&loaded))
+        throw ConfigError(QStringLiteral("Unable to read %1\n\n%2").arg(m_path, refused->reason));
+    const auto *shared = std::get_if<Shared>(&loaded);
+    ParsedFile file = shared ? **shared : ParsedFile{};
     const auto range = findSection(file, section);
     if (range) {
         if (const auto index = findKey(file, *range, key)) {
             // Keep the key's own spelling; only the value changes.
             const std::string keyText(keyValue(file.lines[*index].text)->key);
-            file.lines[*index].text = keyText + "=" + std::string(value);
+            file.lines[*index] = Line{keyText + "=" + std::string(value), {}};
         } else {
             // After the section's last non-blank line, as the profile functions do.
             size_t at = range->end;
             while (at > range->header + 1 && trim(file.lines[at - 1].text).empty())
                 --at;
             file.lines.insert(file.lines.begin() + ptrdiff_t(at),
-                              Line{std::string(key) + "=" + std::string(value)});
+                              Line{std::string(key) + "=" + std::string(value), {}});
         }
     } else {
-        file.lines.push_back(Line{"[" + std::string(section) + "]"});
-        file.lines.push_back(Line{std::string(key) + "=" + std::string(value)});
+        file.lines.push_back(Line{"[" + std::string(section) + "]", {}});
+        file.lines.push_back(Line{std::string(key) + "=" + std::string(value), {}});
         file.endsWithEol = true;
     }
 
     std::string out;
-    for (size_t i = 0; i < file.lines.size(); ++i) {
-        out += file.lines[i].text;
-        if (i + 1 < file.lines.size() || file.endsWithEol)
-            out += file.eol;
-    }
-
     if (file.utf16) {
-        QByteArray wide("\xFF\xFE", 2);
-        const QString text = iniText(out);
-        wide.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
-        out.assign(wide.constData(), size_t(wide.size()));
+        // Unchanged lines as the file held them; changed ones from their bytes, line by line,
+        // so a line in the code page never turns the next line's UTF-8 into other characters.
+        QString text;
+        const QString eol = QString::fromLatin1(file.eol.data(), qsizetype(file.eol.size()));
+        for (size_t i = 0; i < file.lines.size(); ++i) {
+            const Line &line = file.lines[i];
+            text += line.wide.isNull() ? iniText(line.text) : line.wide;
+            if (i + 1 < file.lines.size() || file.endsWithEol)
+                text += eol;
+        }
+        out.assign("\xFF\xFE", 2);
+        out.append(reinterpret_cast<const char *>(text.utf16()), size_t(text.size()) * 2);
+    } else {
+        for (size_t i = 0; i < file.lines.size(); ++i) {
+            out += file.lines[i].text;
+            if (i + 1 < file.lines.size() || file.endsWithEol)
+                out += file.eol;
+        }
     }
 
     QSaveFile save(m_path);

@@ -1,6 +1,9 @@
 #include "FileCreationCheck.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QUuid>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -15,4 +18,15 @@ QString fileCreationProblem(const QString &path) {
     ::close(fd);
     ::unlink(name.constData());
     return {};
+}
+
+QString folderWriteProblem(const QString &folder) {
+    QString dir = QDir::cleanPath(QDir(folder).absolutePath());
+    while (!QFileInfo(dir).exists() && dir != QDir::rootPath())
+        dir = QFileInfo(dir).absolutePath();
+    if (!QFileInfo(dir).isDir())
+        return QString::fromLocal8Bit(std::strerror(ENOTDIR));
+    const QString probe = dir + QStringLiteral("/.capturo-write-test-") +
+                          QUuid::createUuid().toString(QUuid::WithoutBraces);
+    return fileCreationProblem(probe);
 }

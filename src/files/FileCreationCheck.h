@@ -7,3 +7,8 @@
 // otherwise the system's reason ("Read-only file system", "Permission denied", "No such file
 // or directory"). A name that exists already is never touched.
 QString fileCreationProblem(const QString &path);
+
+// Whether new files can be made in `folder`: empty when they can; otherwise the system's reason
+// ("Read-only file system", "Permission denied"). A folder that is not there yet is asked of
+// the nearest folder above it that is, where it would be made. Leaves nothing behind.
+QString folderWriteProblem(const QString &folder);

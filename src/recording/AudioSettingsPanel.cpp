@@ -203,7 +203,11 @@ int AudioSettingsPanel::secondLevelPosition() const {
     return MaxLevel - m_secondLevel->value();
 }
 void AudioSettingsPanel::setSecondLevelPosition(int position) {
-    m_secondLevel->setValue(MaxLevel - std::clamp(position, 0, MaxLevel));
+    const int level = MaxLevel - std::clamp(position, 0, MaxLevel);
+    if (m_secondLevel->value() == level)
+        secondLevelChanged(level); // as for the first bar
+    else
+        m_secondLevel->setValue(level);
 }
 void AudioSettingsPanel::showSecondDeviceLevel() {
     if (hasSecondDevice()) {
@@ -254,7 +258,13 @@ int AudioSettingsPanel::levelPosition() const {
 }
 
 void AudioSettingsPanel::setLevelPosition(int position) {
-    m_level->setValue(std::clamp(position, 0, MaxLevel));
+    position = std::clamp(position, 0, MaxLevel);
+    // The bar may already stand there (0, the top, is where it starts) while the device is at
+    // another level: the stored level is handed on all the same, so bar and device agree.
+    if (m_level->value() == position)
+        levelChanged(position);
+    else
+        m_level->setValue(position);
 }
 
 void AudioSettingsPanel::showDeviceLevel() {

@@ -14,8 +14,14 @@ DialogPlacer::~DialogPlacer() {
     release();
 }
 
+void DialogPlacer::keepOutside(std::function<QRect()> area) {
+    keepOutside(area ? area() : QRect());
+    m_currentArea = std::move(area);
+}
+
 void DialogPlacer::keepOutside(const QRect &area) {
     m_area = area;
+    m_currentArea = nullptr;
     if (!m_active)
         qApp->installEventFilter(this);
     m_active = true;
@@ -34,8 +40,9 @@ void DialogPlacer::release() {
 }
 
 void DialogPlacer::place(QWidget *dialog) const {
+    const QRect keepOut = area();
     QList<QScreen *> screens = QGuiApplication::screens();
-    if (QScreen *own = QGuiApplication::screenAt(m_area.center())) {
+    if (QScreen *own = QGuiApplication::screenAt(keepOut.center())) {
         screens.removeAll(own);
         screens.prepend(own);
     }
@@ -49,7 +56,7 @@ void DialogPlacer::place(QWidget *dialog) const {
         frame = QMargins(4, 26, 4, 6);
     const QSize outer = dialog->size().grownBy(frame);
     for (QScreen *screen : screens) {
-        if (const auto at = RecordingRules::placeOutside(outer, m_area, screen->geometry())) {
+        if (const auto at = RecordingRules::placeOutside(outer, keepOut, screen->geometry())) {
             // While it is being shown a move places the window itself, inside its frame.
             dialog->move(*at + QPoint(frame.left(), frame.top()));
             return;

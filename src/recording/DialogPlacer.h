@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QRect>
+#include <functional>
 
 class QWidget;
 
@@ -17,6 +18,10 @@ public:
 
     // Starts keeping dialogs out of `area` (root-window coordinates).
     void keepOutside(const QRect &area);
+    // The same for an area asked at each placement: where the window that marks the area is
+    // when the dialog comes, not where the toolkit last had it when the recording started
+    // (under load its position can arrive late).
+    void keepOutside(std::function<QRect()> area);
     void release();
     bool active() const { return m_active; }
 
@@ -27,6 +32,9 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    QRect area() const { return m_currentArea ? m_currentArea() : m_area; }
+
     QRect m_area;
+    std::function<QRect()> m_currentArea;
     bool m_active = false;
 };

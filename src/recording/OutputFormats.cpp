@@ -20,7 +20,10 @@ QStringList outputFormatNames() {
     return names;
 }
 
+int limitOutputFormat(int format) {
+    return format >= 0 && format < int(std::size(kFormats)) ? format : 0;
+}
+
 QString outputExtensionFor(int format) {
-    const bool known = format >= 0 && format < int(std::size(kFormats));
-    return QString::fromLatin1(kFormats[known ? format : 0].extension);
+    return QString::fromLatin1(kFormats[limitOutputFormat(format)].extension);
 }

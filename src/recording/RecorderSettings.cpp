@@ -8,6 +8,8 @@
 #include "TVideoGrabber.h"
 #include "VideoSettingsPanel.h"
 
+#include <utility>
+
 namespace {
 int readInt(const IniFile &f, const ConfigKey &k) {
     return f.readInteger(k.section, k.key);
@@ -23,6 +25,10 @@ void writeName(const IniFile &f, const ConfigKey &k, const QString &name) {
     QString line = name;
     line.remove(QLatin1Char('\r')).remove(QLatin1Char('\n'));
     f.writeString(k.section, k.key, iniBytes(line));
+}
+QString badKeyName(const ConfigKey &k) {
+    return QString::fromLatin1(k.section.data(), qsizetype(k.section.size())).toLower() +
+           QLatin1Char('/') + QString::fromLatin1(k.key.data(), qsizetype(k.key.size())).toLower();
 }
 } // namespace
 
@@ -45,7 +51,7 @@ void RecorderSettings::startUp() {
     if (m_hooks.compressorsFile)
         loadCompressorSettings(m_engine, m_hooks.compressorsFile());
     const IniFile config = m_hooks.config();
-    const int device = readInt(config, ConfigKeys::AudioDevice);
+    const int device = readKey(config, ConfigKeys::AudioDevice).value_or(-1);
     m_storedDeviceName = readName(config, ConfigKeys::AudioDeviceName);
     m_audio.selectDevice(chooseListEntry(m_audio.deviceItems(), device, m_storedDeviceName));
     m_engine.SetAudioDevice(m_audio.deviceIndex());
@@ -62,49 +68,72 @@ void RecorderSettings::deviceNotification() {
     m_audio.showDeviceLevel();
 }
 
+std::optional<int> RecorderSettings::readKey(const IniFile &config, const ConfigKey &key) {
+    try {
+        return readInt(config, key);
+    } catch (const ConfigError &error) {
+        // The key keeps what the page holds, and the next save leaves the user's text alone.
+        m_badKeys.insert(badKeyName(key));
+        if (m_loadError.isEmpty())
+            m_loadError = error.message();
+        return std::nullopt;
+    }
+}
+
 void RecorderSettings::load() {
     const IniFile config = m_hooks.config();
+    // A config.ini that cannot be read (a FIFO, a device, far too large) reads as a missing
+    // one; it is named at start-up and never written over.
+    m_fileRefused = !config.problem().isEmpty();
+    const auto value = [&](const ConfigKey &key, int fallback) {
+        return readKey(config, key).value_or(fallback);
+    };
     // 1. Whether sound is recorded.
-    const bool capture = readInt(config, ConfigKeys::AudioCapture) != 0;
-    m_audio.setRecordingAudio(capture);
+    m_audio.setRecordingAudio(value(ConfigKeys::AudioCapture, m_audio.recordingAudio()) != 0);
     // 2. Device, input, format (selected without the change handlers).
-    const int device = readInt(config, ConfigKeys::AudioDevice);
+    const int device = value(ConfigKeys::AudioDevice, -1);
     m_storedDeviceName = readName(config, ConfigKeys::AudioDeviceName);
     m_audio.selectDevice(chooseListEntry(m_audio.deviceItems(), device, m_storedDeviceName));
-    const int input = readInt(config, ConfigKeys::AudioInput);
+    const int input = value(ConfigKeys::AudioInput, -1);
     m_storedInputName = readName(config, ConfigKeys::AudioInputName);
     m_audio.selectInput(chooseListEntry(m_audio.inputItems(), input, m_storedInputName));
-    m_audio.selectFormat(readInt(config, ConfigKeys::AudioFormat));
+    m_audio.selectFormat(value(ConfigKeys::AudioFormat, m_audio.formatIndex()));
     // 3-4. Balance and level belong to the device they were saved for: another device that
     // took its place in the list keeps its own. Without any device they are only held, so the
     // next save writes them back unchanged.
     const bool sameDevice = !m_audio.hasDevice() || m_storedDeviceName.isEmpty() ||
                             m_storedDeviceName == m_audio.deviceName();
-    const int balance = readInt(config, ConfigKeys::AudioBalance);
-    const int volume = readInt(config, ConfigKeys::AudioVolume);
+    const auto balance = readKey(config, ConfigKeys::AudioBalance);
+    const auto volume = readKey(config, ConfigKeys::AudioVolume);
     if (sameDevice) {
-        m_audio.setBalance(balance);
-        m_audio.setLevelPosition(volume);
+        if (balance)
+            m_audio.setBalance(*balance);
+        if (volume)
+            m_audio.setLevelPosition(*volume);
     }
     // 4b. The second source: its device by name or index; its level as the first's (only held
     // without a device, and not given to another device that took the stored one's place).
-    const bool second = readInt(config, ConfigKeys::AudioSecond) != 0;
-    const int secondDevice = readInt(config, ConfigKeys::AudioSecondDevice);
+    const auto second = readKey(config, ConfigKeys::AudioSecond);
+    const int secondDevice = value(ConfigKeys::AudioSecondDevice, -1);
     m_storedSecondName = readName(config, ConfigKeys::AudioSecondDeviceName);
-    const int secondVolume = readInt(config, ConfigKeys::AudioSecondVolume);
+    const auto secondVolume = readKey(config, ConfigKeys::AudioSecondVolume);
     m_audio.selectSecondDevice(
         chooseListEntry(m_audio.deviceItems(), secondDevice, m_storedSecondName));
-    if (!m_audio.hasSecondDevice() || m_storedSecondName.isEmpty() ||
-        m_storedSecondName == m_audio.secondDeviceName())
-        m_audio.setSecondLevelPosition(secondVolume);
-    m_audio.setSecondSource(second);
-    // 5. Compressors.
-    const int video = readInt(config, ConfigKeys::VideoCompressor);
-    const int audio = readInt(config, ConfigKeys::AudioCompressor);
+    if (secondVolume && (!m_audio.hasSecondDevice() || m_storedSecondName.isEmpty() ||
+                         m_storedSecondName == m_audio.secondDeviceName()))
+        m_audio.setSecondLevelPosition(*secondVolume);
+    if (second)
+        m_audio.setSecondSource(*second != 0);
+    // 5. Compressors, then the output format, which holds them to what it carries (Opus or
+    // H.264 never come back into an AVI file).
+    const int video = value(ConfigKeys::VideoCompressor, -1);
+    const int audio = value(ConfigKeys::AudioCompressor, -1);
     m_video.selectCompressors(video, readName(config, ConfigKeys::VideoCompressorName), audio,
                               readName(config, ConfigKeys::AudioCompressorName));
+    m_video.selectOutputFormat(value(ConfigKeys::OutputFormat, m_video.outputFormat()));
     // 6. Frame rate.
-    m_video.setFrameRate(readInt(config, ConfigKeys::FPS));
+    if (const auto fps = readKey(config, ConfigKeys::FPS))
+        m_video.setFrameRate(*fps);
     // 7-9. The engine takes the sound choices.
     m_engine.SetAudioRecording(m_audio.recordingAudio());
     m_engine.SetAudioInput(m_audio.inputIndex());
@@ -115,32 +144,42 @@ void RecorderSettings::load() {
     // 11. The input's own change handler.
     m_audio.inputChanged();
     m_complete = true;
+    // A value that is not a number is told once, after everything else was loaded.
+    if (!m_loadError.isEmpty())
+        throw ConfigError(std::exchange(m_loadError, QString()));
 }
 
 void RecorderSettings::save() {
+    if (!loaded())
+        return;
     const IniFile config = m_hooks.config();
-    writeInt(config, ConfigKeys::AudioCapture, m_audio.recordingAudio() ? 1 : 0);
-    writeInt(config, ConfigKeys::AudioDevice, m_audio.deviceIndex());
+    const auto writeKey = [&](const ConfigKey &key, int number) {
+        if (!m_badKeys.contains(badKeyName(key)))
+            writeInt(config, key, number);
+    };
+    writeKey(ConfigKeys::AudioCapture, m_audio.recordingAudio() ? 1 : 0);
+    writeKey(ConfigKeys::AudioDevice, m_audio.deviceIndex());
     writeName(config, ConfigKeys::AudioDeviceName,
               m_audio.deviceIndex() >= 0 ? m_audio.deviceName() : m_storedDeviceName);
-    writeInt(config, ConfigKeys::AudioInput, m_audio.inputIndex());
+    writeKey(ConfigKeys::AudioInput, m_audio.inputIndex());
     writeName(config, ConfigKeys::AudioInputName,
               m_audio.inputIndex() >= 0 ? m_audio.inputName() : m_storedInputName);
-    writeInt(config, ConfigKeys::AudioFormat, m_audio.formatIndex());
-    writeInt(config, ConfigKeys::AudioBalance, m_audio.balance());
-    writeInt(config, ConfigKeys::AudioVolume, m_audio.levelPosition());
-    writeInt(config, ConfigKeys::AudioSecond, m_audio.secondSource() ? 1 : 0);
-    writeInt(config, ConfigKeys::AudioSecondDevice, m_audio.secondDeviceIndex());
+    writeKey(ConfigKeys::AudioFormat, m_audio.formatIndex());
+    writeKey(ConfigKeys::AudioBalance, m_audio.balance());
+    writeKey(ConfigKeys::AudioVolume, m_audio.levelPosition());
+    writeKey(ConfigKeys::AudioSecond, m_audio.secondSource() ? 1 : 0);
+    writeKey(ConfigKeys::AudioSecondDevice, m_audio.secondDeviceIndex());
     writeName(config, ConfigKeys::AudioSecondDeviceName,
               m_audio.secondDeviceIndex() >= 0 ? m_audio.secondDeviceName() : m_storedSecondName);
-    writeInt(config, ConfigKeys::AudioSecondVolume, m_audio.secondLevelPosition());
-    writeInt(config, ConfigKeys::VideoCompressor, m_video.videoCompressorIndex());
+    writeKey(ConfigKeys::AudioSecondVolume, m_audio.secondLevelPosition());
+    writeKey(ConfigKeys::VideoCompressor, m_video.videoCompressorIndex());
     writeName(config, ConfigKeys::VideoCompressorName, m_video.videoCompressorName());
-    writeInt(config, ConfigKeys::AudioCompressor, m_video.audioCompressorIndex());
+    writeKey(ConfigKeys::AudioCompressor, m_video.audioCompressorIndex());
     writeName(config, ConfigKeys::AudioCompressorName, m_video.audioCompressorName());
+    writeKey(ConfigKeys::OutputFormat, m_video.outputFormat());
     if (m_hooks.captureCursor)
-        writeInt(config, ConfigKeys::CaptureCursor, m_hooks.captureCursor() ? 1 : 0);
-    writeInt(config, ConfigKeys::FPS, m_video.frameRate());
+        writeKey(ConfigKeys::CaptureCursor, m_hooks.captureCursor() ? 1 : 0);
+    writeKey(ConfigKeys::FPS, m_video.frameRate());
 }
 
 void RecorderSettings::writeFirstConfig(const IniFile &config, TVideoGrabber &engine) {

@@ -7,6 +7,7 @@
 #include "OpenFolder.h"
 #include "OutputFormats.h"
 #include "RecordingRules.h"
+#include "SavedRecordingCheck.h"
 #include "ScreenSettle.h"
 #include "SnapshotTaker.h"
 #include "TCountDownForm.h"
@@ -155,6 +156,21 @@ void RecordingController::Record() {
         ~Guard() { flag = false; }
     } guard{m_starting};
 
+    // A save folder that cannot take the file is named now, with the system's reason, not
+    // after the user waited through the countdown.
+    try {
+        m_dirs.settleSaveDir();
+    } catch (const ConfigError &e) {
+        QMessageBox::critical(nullptr, Caption, e.message());
+        return;
+    }
+    if (const QString problem = folderWriteProblem(m_dirs.saveDir()); !problem.isEmpty()) {
+        QMessageBox::critical(
+            m_tools.isVisible() ? &m_tools : nullptr, Caption,
+            CantWriteFolder.arg(QDir::toNativeSeparators(m_dirs.saveDir()), problem));
+        return;
+    }
+
     // The sound source opens during the countdown, so it runs when the picture starts; a
     // Record that ends before the engine starts closes it again.
     const struct SoundGuard {
@@ -235,7 +251,7 @@ void RecordingController::Record() {
         setEnabled(a, false);
     m_recent.SetMostRecentFile(m_recordingFile);
     m_tools.BeginRecording();
-    m_dialogs.keepOutside(m_tools.geometry());
+    m_dialogs.keepOutside([this] { return m_tools.geometry(); });
     m_stopBar.ShowUnder(m_tools.geometry());
     m_stopBar.SetSoundProblem(m_soundLost); // a source that failed at the start
     setEnabled(m_a.trayRecord, false);
@@ -358,9 +374,13 @@ void RecordingController::Stop() {
         m_hooks.showSaveMessage
             ? m_hooks.showSaveMessage()
             : readConfigFlag(ConfigKeys::ShowSaveMessage.section, ConfigKeys::ShowSaveMessage.key);
-    // A recording that ended for an outside reason says so even to a user who turned the
-    // notice off: the file is there, but shorter than meant.
-    if (saved && (notice || !m_stopReason.isEmpty()) && m_hooks.showCompletionNotice)
+    // A file that is gone (its folder removed meanwhile) or not whole is not "Save Completed":
+    // the user is told what was lost and why. A recording that ended for an outside reason says
+    // so even to a user who turned the notice off: the file is there, but shorter than meant.
+    const QString lost = saved ? savedRecordingProblem(file) : QString();
+    if (!lost.isEmpty())
+        m_recent.ClearMostRecentFile();
+    else if (saved && (notice || !m_stopReason.isEmpty()) && m_hooks.showCompletionNotice)
         m_hooks.showCompletionNotice(file);
     m_stopReason.clear();
     m_recordingFile.clear();
@@ -368,6 +388,13 @@ void RecordingController::Stop() {
     m_tools.close();
     if (m_showMainWindow)
         m_showMainWindow();
+    if (!lost.isEmpty()) {
+        const QString text =
+            QStringLiteral("The recording was not saved:\n\n%1\n\n%2").arg(file, lost);
+        std::fprintf(stderr, "orvanta-capturo: %s\n",
+                     qPrintable(QString(text).replace(QLatin1Char('\n'), QLatin1Char(' '))));
+        QMessageBox::warning(nullptr, Caption, text);
+    }
     emit recordingStopped(file);
 }
 

@@ -131,8 +131,8 @@ bool TStopRecordForm::ShowUnder(const QRect &toolsWindow) {
         HideBar();
         return false;
     }
-    const QRect r = *place;
-    setGeometry(r);
+    m_monitor = monitor;
+    setGeometry(*place);
     fitButtons();
     m_clock->clear();
     m_clock->setStyleSheet(QString());
@@ -171,6 +171,21 @@ void TStopRecordForm::fitButtons() {
     m_pause->setGeometry(m_stop->geometry().right() + 5, m_pause->y(),
                          std::max(140, m_pause->sizeHint().width()), m_pause->height());
     const int clockLeft = std::max(292, m_pause->geometry().right() + 5);
+    // The clock stays whole over the narrowest area: the bar (above or below the area, never
+    // in it) is then wider than the area, and kept on the area's monitor.
+    const int clockWidth = m_clock->fontMetrics().horizontalAdvance(QStringLiteral("00:00:00")) + 4;
+    const int needed = clockLeft + clockWidth + 6;
+    if (width() < needed) {
+        QRect bar = geometry();
+        bar.setWidth(needed);
+        if (!m_monitor.isEmpty()) {
+            if (bar.right() > m_monitor.right())
+                bar.moveRight(m_monitor.right());
+            if (bar.left() < m_monitor.left())
+                bar.moveLeft(m_monitor.left());
+        }
+        setGeometry(bar);
+    }
     m_clock->setGeometry(clockLeft, 0, std::max(0, width() - clockLeft - 6),
                          RecordingRules::StopBarHeight);
 }

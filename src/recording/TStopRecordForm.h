@@ -2,6 +2,7 @@
 
 #include "SkipIndicator.h"
 
+#include <QRect>
 #include <QTimer>
 #include <QWidget>
 #include <functional>
@@ -53,6 +54,7 @@ protected:
 private:
     void fitButtons();
     void placeSoundMark();
+    QRect m_monitor; // where ShowUnder put the bar
 
     QToolButton *m_stop;
     QToolButton *m_pause;

@@ -107,7 +107,7 @@ void VideoSettingsPanel::fillCompressorLists() {
     containerChanged(false);
 }
 
-void VideoSettingsPanel::containerChanged(bool userChoice) {
+void VideoSettingsPanel::containerChanged(bool userChoice, bool fillEmpty) {
     const char *container = containerForFileName(outputExtension());
     const bool modern =
         std::strcmp(container, "mp4") == 0 || std::strcmp(container, "matroska") == 0;
@@ -122,7 +122,8 @@ void VideoSettingsPanel::containerChanged(bool userChoice) {
             for (int i = 0; i < combo->count() && i < int(list.size()); ++i)
                 if (QStandardItem *item = model->item(i))
                     item->setEnabled(containerCarries(container, list[size_t(i)].encoder));
-        if (!userChoice || combo->count() != int(list.size()))
+        if (!userChoice || combo->count() != int(list.size()) ||
+            (!fillEmpty && combo->currentIndex() < 0))
             return;
         // The user's choice stays when the format carries it, else the format's recommended.
         const int chosen = compressorForContainer(list, combo->currentIndex(), container);
@@ -175,6 +176,12 @@ void VideoSettingsPanel::selectCompressors(int video, const QString &videoName, 
     };
     m_video->setCurrentIndex(chooseVideoCompressor(items(m_video), video, videoName));
     m_audio->setCurrentIndex(chooseAudioCompressor(items(m_audio), audio, audioName));
+}
+
+void VideoSettingsPanel::selectOutputFormat(int format) {
+    m_format->setCurrentIndex(limitOutputFormat(format));
+    // A stored index that names no entry stays without a selection, as it loads.
+    containerChanged(true, false);
 }
 
 void VideoSettingsPanel::applyCompressorsToEngine() {

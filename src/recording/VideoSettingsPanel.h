@@ -11,8 +11,9 @@ class UpDownButtons;
 
 // "Video Settings": output format, frame rate and the two compressors of the next recording.
 // Every change reaches the engine at once, so Record finds it set up; only the output format
-// is read by Record itself. Lives in the main window until its first showing, then in the
-// Settings dialog's "Video" page. UI thread only.
+// is read by Record itself. The chosen format is kept with the other recorder settings. Lives in
+// the main window until its first showing, then in the Settings dialog's "Video" page. UI thread
+// only.
 class VideoSettingsPanel : public CollapsiblePanel {
     Q_OBJECT
 public:
@@ -30,6 +31,9 @@ public:
     void selectCompressors(int video, const QString &videoName, int audio,
                            const QString &audioName);
     void applyCompressorsToEngine();
+    // The stored output format (held to the list); the compressors are then held to what it
+    // carries, as when the user chooses a format.
+    void selectOutputFormat(int format);
     // Sets the frame rate held to MinFps..MaxFps and hands it to the engine.
     void setFrameRate(int fps);
 
@@ -57,8 +61,9 @@ private:
     void showCompressorSettings(bool video);
     // The output format changed (or the lists were filled): entries the format cannot carry
     // are greyed, the hints name what suits it, and on the user's change a compressor the
-    // format cannot carry is replaced by the one recommended for it.
-    void containerChanged(bool userChoice);
+    // format cannot carry (or, with `fillEmpty`, none) is replaced by the one recommended for
+    // it.
+    void containerChanged(bool userChoice, bool fillEmpty = true);
 
     TVideoGrabber &m_engine;
     QComboBox *m_format = nullptr;

@@ -1,5 +1,7 @@
 #include "TCheckUpdateResultForm.h"
 
+#include "UpdatePage.h"
+
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -33,9 +35,11 @@ TCheckUpdateResultForm::TCheckUpdateResultForm(const Versions &v, std::function<
     grid->addWidget(label(v.current, "CurrentVersion", true), 0, 1);
     grid->addWidget(label(v.currentDate, "CurrentDate"), 0, 2);
     grid->addWidget(label(QStringLiteral("Lastest Version:"), "LatestLabel"), 1, 0);
-    // The page's texts are shown as plain text: the page cannot put markup in our window.
-    grid->addWidget(label(v.latest, "LatestVersion", true), 1, 1);
-    grid->addWidget(label(v.latestDate, "LatestDate"), 1, 2);
+    // The page's texts are shown as plain text, without characters that reorder them and held
+    // to a length the window can show: the page cannot put markup in our window nor make it
+    // wider than the screen.
+    grid->addWidget(label(UpdatePage::displayText(v.latest, 40), "LatestVersion", true), 1, 1);
+    grid->addWidget(label(UpdatePage::displayText(v.latestDate, 40), "LatestDate"), 1, 2);
     grid->addWidget(label(v.newer ? QStringLiteral("A new version is available.\nPlease go to the "
                                                    "following link and download the latest "
                                                    "version!")

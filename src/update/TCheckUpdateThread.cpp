@@ -7,6 +7,7 @@
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QSslConfiguration>
+#include <QSslError>
 #include <QTimer>
 #include <optional>
 
@@ -55,7 +56,7 @@ std::optional<QByteArray> TCheckUpdateThread::download() {
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::UserVerifiedRedirectPolicy);
-    request.setMaximumRedirectsAllowed(5);
+    request.setMaximumRedirectsAllowed(MaxRedirects + 1); // our own count ends a loop first
     request.setHeader(QNetworkRequest::UserAgentHeader,
                       QStringLiteral("Orvanta-Capturo-Update-Check"));
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
@@ -72,11 +73,20 @@ std::optional<QByteArray> TCheckUpdateThread::download() {
             m_failure = why;
         reply->abort();
     };
+    int redirects = 0;
     QObject::connect(reply, &QNetworkReply::redirected, reply, [&](const QUrl &to) {
-        if (to.scheme() == QLatin1String("https"))
-            emit reply->redirectAllowed();
-        else
+        if (to.scheme() != QLatin1String("https"))
             fail(QStringLiteral("redirected to a non-HTTPS address: ") + to.toDisplayString());
+        else if (++redirects > MaxRedirects)
+            fail(QStringLiteral("the page redirects in a loop"));
+        else
+            emit reply->redirectAllowed();
+    });
+    // The reason a user can act on, not the socket's message alone.
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply, [&](const QList<QSslError> &errors) {
+        const QString first = errors.isEmpty() ? QString() : errors.first().errorString();
+        fail(QStringLiteral("the site's certificate could not be verified") +
+             (first.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(first)));
     });
     QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [&] {
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
@@ -108,10 +118,19 @@ std::optional<QByteArray> TCheckUpdateThread::download() {
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     if (error == QNetworkReply::NoError)
         body += reply->read(SizeLimit + 1 - body.size());
+    // After a chain of redirects Qt may end with the last redirect's own answer (or a bare
+    // "100" status) instead of a page: that is the loop, not an HTTP status to show.
+    const bool noPageAfterRedirects = redirects > 0 && status != 200 && status < 400;
+    if (m_failure.isEmpty() &&
+        (error == QNetworkReply::TooManyRedirectsError || noPageAfterRedirects))
+        m_failure = QStringLiteral("the page redirects in a loop");
     if (m_failure.isEmpty() && error != QNetworkReply::NoError)
         m_failure = reply->errorString();
     if (m_failure.isEmpty() && status != 200)
-        m_failure = QStringLiteral("HTTP status %1").arg(status);
+        m_failure = status > 0 ? QStringLiteral("the server answered with HTTP status %1 instead "
+                                                "of the page")
+                                     .arg(status)
+                               : QStringLiteral("the server sent no page");
     if (m_failure.isEmpty() && body.size() > SizeLimit)
         m_failure = QStringLiteral("the page is larger than 1 MB");
     delete reply;

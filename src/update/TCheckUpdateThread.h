@@ -17,6 +17,8 @@ class TCheckUpdateThread : public QThread {
 public:
     static constexpr qint64 SizeLimit = 1024 * 1024;
     static constexpr int TimeLimitMs = 15000;
+    // Redirects followed before the page counts as a redirect loop.
+    static constexpr int MaxRedirects = 5;
 
     explicit TCheckUpdateThread(QUrl page, QObject *parent = nullptr);
     // Ends a check that still runs (at program end) and waits for it.

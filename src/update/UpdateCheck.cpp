@@ -46,6 +46,7 @@ void UpdateCheck::complete(Run *run) {
     const bool success = worker->success();
     const QString latest = worker->latestVersion();
     const QString latestDate = worker->latestRelease();
+    const QString failure = worker->failure();
     if (!success)
         std::fprintf(stderr, "orvanta-capturo: update check failed: %s\n",
                      qPrintable(worker->failure()));
@@ -78,9 +79,20 @@ void UpdateCheck::complete(Run *run) {
         }
         return;
     }
-    case UpdatePage::Outcome::Error:
+    case UpdatePage::Outcome::Error: {
+        // The reason a user can act on goes under the message (a certificate that could not be
+        // verified is not a network to check).
+        QString text = QStringLiteral("Check error, Please check your network connection.");
+        if (const QString why = UpdatePage::failureSentence(failure); !why.isEmpty())
+            text += QStringLiteral("\n\n") + UpdatePage::displayText(why, 300);
+        QMessageBox::warning(m_windowParent, QStringLiteral("Notice"), text, QMessageBox::Ok);
+        break;
+    }
+    case UpdatePage::Outcome::NotUnderstood:
         QMessageBox::warning(m_windowParent, QStringLiteral("Notice"),
-                             QStringLiteral("Check error, Please check your network connection."),
+                             QStringLiteral("The product page was read, but the version it names "
+                                            "was not understood:\n\n%1")
+                                 .arg(UpdatePage::displayText(latest, 60)),
                              QMessageBox::Ok);
         break;
     case UpdatePage::Outcome::Nothing:

@@ -91,12 +91,36 @@ std::optional<int> compareVersions(const QString &a, const QString &b) {
 }
 
 Outcome outcome(bool success, const QString &latest, const QString &ours, bool interactive) {
-    const std::optional<int> order = success ? compareVersions(latest, ours) : std::nullopt;
-    if (!order)
+    if (!success)
         return interactive ? Outcome::Error : Outcome::Nothing;
+    const std::optional<int> order = compareVersions(latest, ours);
+    if (!order)
+        return interactive ? Outcome::NotUnderstood : Outcome::Nothing;
     if (*order > 0)
         return Outcome::NewVersion;
     return interactive ? Outcome::LatestVersion : Outcome::Nothing;
+}
+
+QString displayText(const QString &text, int maxChars) {
+    QString shown;
+    shown.reserve(std::min<qsizetype>(text.size(), maxChars + 1));
+    for (const QChar c : text)
+        if (c.category() != QChar::Other_Format && c.category() != QChar::Other_Control)
+            shown += c;
+    if (shown.size() <= maxChars)
+        return shown;
+    const int head = (maxChars - 1) / 2;
+    return shown.left(head) + QChar(0x2026) + shown.right(maxChars - 1 - head);
+}
+
+QString failureSentence(const QString &failure) {
+    if (failure.isEmpty())
+        return {};
+    QString sentence = failure;
+    sentence[0] = sentence[0].toUpper();
+    if (!sentence.endsWith(QLatin1Char('.')))
+        sentence += QLatin1Char('.');
+    return sentence;
 }
 
 } // namespace UpdatePage

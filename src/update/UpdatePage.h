@@ -38,9 +38,20 @@ enum class Outcome {
     NewVersion,    // the result window, "A new version is available."
     LatestVersion, // the result window, "You are running the latest version."
     Error,         // "Check error, Please check your network connection."
+    NotUnderstood, // the page was read, but its version is not dotted numbers
 };
 // `latest` is the found version (ignored when the download failed). A version that is not
-// dotted numbers counts as a failed check; only a higher version than ours is new.
+// dotted numbers was read but not understood (a quiet check says nothing of it); only a
+// higher version than ours is new.
 Outcome outcome(bool success, const QString &latest, const QString &ours, bool interactive);
+
+// Text from the page as our windows show it: without the characters that reorder or hide
+// text (bidirectional overrides, embeddings, isolates and marks, other format characters) and
+// shortened in the middle to `maxChars`.
+QString displayText(const QString &text, int maxChars);
+
+// The check's failure (a phrase such as "the site's certificate could not be verified") as a
+// sentence under the error message.
+QString failureSentence(const QString &failure);
 
 } // namespace UpdatePage

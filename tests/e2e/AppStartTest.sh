@@ -284,6 +284,42 @@ watermark_not_integer|audio_device_not_integer)
     expect_error_box "$pid" "'$bad' is not a valid integer value"
     expect_main_window "$pid" "no main window after the message" >/dev/null
     [ -d "${save}Image" ] || fail "the save folder (settled before the failing step) is missing"
+    # The rest of start-up ran: the recorder settings were loaded, so ending saves them (and
+    # leaves the bad value as it is).
+    kill -TERM "$pid"
+    wait_until 20 sh -c "! kill -0 $pid 2>/dev/null" || fail "SIGTERM did not end the program"
+    [ -n "$(ini_value "$data/config.ini" compression videoName)" ] \
+        || fail "the recorder settings were not loaded: nothing was saved at the end"
+    [ "$case_name" = watermark_not_integer ] || [ "$(ini_value "$data/config.ini" audio device)" = " 1x " ] \
+        || [ "$(ini_value "$data/config.ini" audio device)" = "1x " ] \
+        || fail "the bad value was written over: '$(ini_value "$data/config.ini" audio device)'"
+    ;;
+
+settings_fifo|settings_devices)
+    # Settings files that are FIFOs (which would block a reader until a writer came) or a
+    # device without end and a file far too large: each is named in a message, start-up goes
+    # on without them, and none is replaced.
+    mkdir -p "$data"
+    if [ "$case_name" = settings_fifo ]; then
+        for f in config.ini Mark.ini HotKey.ini Compressors.ini; do mkfifo "$data/$f"; done
+        named="config.ini Mark.ini HotKey.ini Compressors.ini"
+    else
+        ln -s /dev/zero "$data/config.ini"
+        head -c 3000000 /dev/zero | tr '\0' ';' > "$data/Mark.ini"
+        named="config.ini Mark.ini"
+    fi
+    start; pid=$last_pid
+    for f in $named; do expect_error_box "$pid" "Unable to read $data/$f"; done
+    expect_main_window "$pid" "no main window after the messages" >/dev/null
+    [ -d "${save}Image" ] || fail "the save folder was not settled"
+    kill -TERM "$pid"
+    wait_until 20 sh -c "! kill -0 $pid 2>/dev/null" || fail "SIGTERM did not end the program"
+    if [ "$case_name" = settings_fifo ]; then
+        for f in $named; do [ -p "$data/$f" ] || fail "$f was replaced"; done
+    else
+        [ -L "$data/config.ini" ] || fail "config.ini was replaced"
+        [ "$(stat -c %s "$data/Mark.ini")" = 3000000 ] || fail "Mark.ini was changed"
+    fi
     ;;
 
 data_folder_unwritable)

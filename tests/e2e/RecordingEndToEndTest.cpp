@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPainter>
+#include <QTimer>
 #include <QToolButton>
 #include <QUrl>
 #include <gtest/gtest.h>
@@ -382,7 +383,15 @@ TEST_F(RecordingEndToEnd, ReadOnlySaveFolderIsNamedWithTheReasonAndKeepsTheClipN
     ASSERT_FALSE(readOnly.isEmpty()) << "the test desktop mounted no read-only folder";
     const QString good = h->dirs.saveDir();
     h->dirs.configIni().writeString("Other", "VideoDir", iniBytes(readOnly + "/"));
+    // Told before the countdown: the user does not wait three seconds to hear it.
+    bool countdownShown = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout,
+                     [&] { countdownShown = countdownShown || h->controller->countdown(); });
+    watch.start(20);
     h->record.trigger();
+    watch.stop();
+    EXPECT_FALSE(countdownShown) << "the folder was checked only after the countdown";
     EXPECT_FALSE(h->controller->isRecordingInProgress());
     ASSERT_TRUE(waitFor([&] { return !boxes.texts.isEmpty(); }));
     EXPECT_TRUE(boxes.texts[0].contains(readOnly)) << boxes.texts[0].toStdString();
@@ -390,6 +399,12 @@ TEST_F(RecordingEndToEnd, ReadOnlySaveFolderIsNamedWithTheReasonAndKeepsTheClipN
     EXPECT_FALSE(boxes.texts[0].contains("Compressor")) << boxes.texts[0].toStdString();
     EXPECT_TRUE(h->record.isEnabled());
     EXPECT_EQ(h->controller->clipCounter(), 1);
+    // A snapshot into it names the same reason, not a missing Image folder.
+    boxes.texts.clear();
+    EXPECT_EQ(h->controller->TakeSnapshot(), "");
+    ASSERT_TRUE(waitFor([&] { return !boxes.texts.isEmpty(); }));
+    EXPECT_TRUE(boxes.texts[0].contains("Read-only file system")) << boxes.texts[0].toStdString();
+    EXPECT_FALSE(boxes.texts[0].contains("No such file")) << boxes.texts[0].toStdString();
 
     h->dirs.configIni().writeString("Other", "VideoDir", iniBytes(good));
     h->tools->show();

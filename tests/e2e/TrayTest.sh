@@ -95,8 +95,10 @@ start_program() {
     wait_until 10 sh -c "[ \"\$(xdotool getactivewindow)\" = $(main_window) ]"
     sleep 0.5
 }
-# Recorder mode from the toolbar, then Record from the tray menu; waits for the stop bar.
+# Recorder mode from the toolbar, then Record from the tray menu; waits for the file
+# Videoclip1.EXT (avi unless given).
 start_recording() {
+    local ext=${1:-avi}
     local w; w=$(main_window) || fail "no main window"
     for _ in 1 2 3; do
         xdotool mousemove --window "$w" 38 55 click 1
@@ -107,7 +109,7 @@ start_recording() {
         || fail "no Record Tools window after Recorder"
     open_tray_menu 1 || fail "no tray menu in recorder mode"
     click_menu_from_top 1
-    wait_until 15 sh -c "ls '$save'Videoclip1.avi" || fail "recording did not start"
+    wait_until 15 sh -c "ls '$save'Videoclip1.$ext" || fail "recording did not start"
     sleep 1
 }
 # The distinct pictures the tray icon shows over 2.5 s, one fingerprint a line (10 grabs a second).
@@ -211,8 +213,8 @@ first_recording)
         -device mic_sink tone >/dev/null 2>&1 &
     tone=$!
     start_program
-    ini() { awk -F= -v s="[$1]" -v k="$2" '$0 == s { in_s = 1; next } /^\[/ { in_s = 0 }
-            in_s && $1 == k { sub(/\r$/, "", $2); print $2 }' "$data/config.ini"; }
+    ini() { awk -F= -v s="[$1]" -v k="$2" '{ sub(/\r$/, "") } $0 == s { in_s = 1; next }
+            /^\[/ { in_s = 0 } in_s && $1 == k { print $2 }' "$data/config.ini"; }
     [ "$(ini Other CaptureCursor)" = 1 ] && [ "$(ini Other ShowSaveMessage)" = 1 ] \
         && [ "$(ini Other FPS)" = 20 ] && [ "$(ini audio capture)" = 1 ] \
         && [ "$(ini audio deviceName)" = VirtualMic ] && [ "$(ini compression video)" = -1 ] \
@@ -294,6 +296,34 @@ sigterm_in_countdown)
     [ "$rc" = 0 ] || fail "exit status $rc after SIGTERM during the countdown"
     sleep 3
     ! ls "$save"Videoclip* >/dev/null 2>&1 || fail "a recording was made: $(ls "$save")"
+    ;;
+lost_avi|lost_mp4)
+    # The save folder removed during the recording: Stop says the recording was lost and why,
+    # and no "Save Completed" offers a file that is not there.
+    ext=${case_name#lost_}
+    format=0; [ "$ext" = mp4 ] && format=2
+    printf '[Other]\r\nShowSaveMessage=1\r\nNotCloseAsk=1\r\nOutputFormat=%s\r\n' "$format" \
+        > "$XDG_DATA_HOME/Orvanta/Capturo/config.ini"
+    start_program
+    start_recording "$ext"
+    sleep 1
+    rm -rf "$save"
+    sleep 1
+    open_tray_menu 1 || fail "no tray menu while recording"
+    click_menu_from_top 3      # Stop
+    wait_until 15 grep -q "The recording was not saved: .*Videoclip1.$ext .*was removed during the recording" "$tmp/err" \
+        || fail "no word of the lost recording"
+    box=""
+    for w in $(xdotool search --all --onlyvisible --pid "$pid" --name '^Orvanta Capturo$'); do
+        xprop -id "$w" WM_CLASS | grep -q '"Orvanta Capturo"' || box=$w
+    done
+    [ -n "$box" ] || fail "no message box"
+    sleep 1
+    ! xdotool search --all --onlyvisible --pid "$pid" --name '^Save Completed$' | grep -q . \
+        || fail "a completion notice for a file that is not there"
+    xdotool windowactivate --sync "$box" >/dev/null 2>&1; xdotool key --clearmodifiers Return
+    wait_until 5 sh -c "! xwininfo -id $box 2>/dev/null | grep -q IsViewable" || fail "the box stays"
+    kill -0 "$pid" || fail "the program ended"
     ;;
 *) fail "unknown case" ;;
 esac

@@ -204,6 +204,31 @@ TEST_F(AppMainWindowTest, BrowseSetsTheSaveFolderOrChangesNothingWhenCancelled) 
     }
 }
 
+// A folder that cannot take files (a read-only file system) is refused when it is chosen, with
+// the system's reason; the save folder stays.
+TEST_F(AppMainWindowTest, AReadOnlyFolderIsRefusedWhenChosenWithTheReason) {
+    const QString readOnly = QString::fromLocal8Bit(qgetenv("CAPTURO_TEST_READONLY_DIR"));
+    if (readOnly.isEmpty())
+        GTEST_SKIP() << "the test desktop mounted no read-only folder";
+    const QString before = home.path() + "/Before/";
+    QDir().mkpath(before);
+    form.projectDir().setSaveDir(before);
+    form.showSaveFolder(before);
+    form.setFolderChooser([&](QWidget *, const QString &, const QString &) { return readOnly; });
+    QString message;
+    QTimer::singleShot(0, [&] {
+        if (auto *box = qobject_cast<QMessageBox *>(QApplication::activeModalWidget())) {
+            message = box->text();
+            box->accept();
+        }
+    });
+    form.commands().browse->trigger();
+    EXPECT_TRUE(message.contains(readOnly)) << message.toStdString();
+    EXPECT_TRUE(message.contains("Read-only file system")) << message.toStdString();
+    EXPECT_EQ(form.projectDir().saveDir(), before);
+    EXPECT_EQ(form.saveFolderEdit()->text(), before);
+}
+
 TEST_F(AppMainWindowTest, AFolderNameWithALineBreakIsRefusedAndConfigIniStaysByteForByte) {
     const QString before = home.path() + "/Before/";
     QDir().mkpath(before);

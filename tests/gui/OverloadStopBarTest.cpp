@@ -3,9 +3,12 @@
 // completion notice.
 #include "FlickerWindow.h"
 #include "RecordingHarness.h"
+#include "TStopRecordForm.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPainter>
+#include <QScreen>
 #include <QTimer>
 #include <gtest/gtest.h>
 
@@ -53,6 +56,26 @@ TEST(OverloadStopBar, ClockTurnsOrangeWhileFramesAreSkippedAndTheCountIsKept) {
     ASSERT_TRUE(waitFor([&] { return h.stopBar->clockText() == "00:00:00"; }, 3000));
     EXPECT_EQ(orangePixels(clock), 0);
     h.stop.trigger();
+}
+
+// Over the smallest area the bar is wider than the area where it must be: the clock's text is
+// whole, the bar stays on the screen and out of the area.
+TEST(StopBarClock, StaysWholeOverTheSmallestArea) {
+    TStopRecordForm bar;
+    bar.setClockSource([] { return QStringLiteral("00:12:34"); });
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    for (const QRect &tools :
+         {QRect(800, 400, 325, 134), QRect(screen.right() - 324, 400, 325, 134)}) {
+        ASSERT_TRUE(bar.ShowUnder(tools));
+        auto *clock = bar.findChild<QLabel *>("ClockLabel");
+        ASSERT_TRUE(waitFor([&] { return clock->text() == "00:12:34"; }, 3000));
+        EXPECT_GE(clock->contentsRect().width(),
+                  clock->fontMetrics().horizontalAdvance(clock->text()))
+            << "the clock is cut";
+        EXPECT_TRUE(screen.contains(bar.geometry())) << "off the screen";
+        EXPECT_FALSE(bar.geometry().intersects(tools)) << "in the area";
+        bar.HideBar();
+    }
 }
 
 } // namespace

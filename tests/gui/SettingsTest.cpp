@@ -7,6 +7,7 @@
 #include "ConfigError.h"
 #include "GuiWait.h"
 #include "IniFile.h"
+#include "OutputFormats.h"
 #include "ProgramShell.h"
 #include "RecorderSettings.h"
 #include "RecordingController.h"
@@ -197,8 +198,11 @@ TEST_F(SettingsTest, UpDownStepsPastTheLimitAndTheEngineFollows) {
     EXPECT_EQ(form->videoGrabber().GetFrameRate(), 30);
 }
 
-TEST_F(SettingsTest, AValueThatIsNotAnIntegerStopsTheLoadThere) {
-    writeConfig("[audio]\ncapture=1\n[Other]\nFPS=abc\n");
+// A value that is not an integer is told (with where it is), the rest of the file still
+// loads, and the recorder settings are saved again: every key but the bad one, which stays as
+// the user wrote it.
+TEST_F(SettingsTest, AValueThatIsNotAnIntegerIsToldTheRestLoadsAndOnlyThatKeyIsLeftAlone) {
+    writeConfig("[audio]\ncapture=1\ndevice=zz\n[Other]\nNotCloseAsk=1\nFPS=15\nOutputFormat=1\n");
     form = std::make_unique<TForm1>(data);
     try {
         form->recorderSettings().startUp();
@@ -206,14 +210,91 @@ TEST_F(SettingsTest, AValueThatIsNotAnIntegerStopsTheLoadThere) {
     } catch (const ConfigError &error) {
         const QStringList lines = error.message().split('\n');
         ASSERT_EQ(lines.size(), 2) << error.message().toStdString();
-        EXPECT_EQ(lines[0], "'abc' is not a valid integer value");
-        EXPECT_EQ(lines[1], "in " + data + "/config.ini, section [Other], key FPS");
+        EXPECT_EQ(lines[0], "'zz' is not a valid integer value");
+        EXPECT_EQ(lines[1], "in " + data + "/config.ini, section [audio], key device");
     }
     EXPECT_TRUE(form->audioPanel().recordingAudio()) << "what came before the bad key stays";
-    // Nothing was loaded in full: leaving writes nothing over the user's file.
+    EXPECT_EQ(video<QSlider>("TrackBar3")->value(), 15) << "and what came after it loads";
+    EXPECT_EQ(video<QComboBox>("ComboBox3")->currentText(), "WMV File");
+    video<QSlider>("TrackBar3")->setValue(25);
     shell = new ProgramShell(*form);
     endProgram();
-    EXPECT_EQ(ini("Other", "FPS"), "abc");
+    EXPECT_EQ(ini("audio", "device"), "zz");
+    EXPECT_EQ(ini("Other", "FPS"), "25");
+    EXPECT_EQ(ini("audio", "capture"), "1");
+    EXPECT_NE(ini("compression", "videoName"), "-") << "the recorder settings were saved";
+}
+
+// The output format comes back after a restart, and whatever the file holds, the compressors
+// are held to what the format carries (as a change of format does): no Opus in an AVI, no
+// Windows Media compressors in MP4.
+TEST_F(SettingsTest, TheOutputFormatIsKeptAndHoldsTheStoredCompressorsToWhatItCarries) {
+    const struct {
+        const char *stored;
+        const char *format, *video, *audio;
+    } cases[] = {
+        {"OutputFormat=0\n[compression]\nvideoName=H.264 (x264)\naudioName=Opus\n", "AVI File",
+         "H.264 (x264)", "LAME Audio Encoder"},
+        {"OutputFormat=3\n[compression]\nvideoName=H.264 (x264)\naudioName=Opus\n", "MKV File",
+         "H.264 (x264)", "Opus"},
+        {"OutputFormat=2\n[compression]\nvideoName=Windows Media Video 8\naudioName=AAC\n",
+         "MP4 File", "H.264 (x264)", "AAC"},
+        {"OutputFormat=1\n[compression]\nvideoName=Windows Media Video 8\naudioName=AAC\n",
+         "WMV File", "Windows Media Video 8", "AAC"},
+        {"OutputFormat=9\n", "AVI File", "Microsoft MPEG-4 Video Codec V2", "LAME Audio Encoder"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.stored);
+        writeConfig(QByteArray("[Other]\nNotCloseAsk=1\n") + c.stored);
+        start();
+        EXPECT_EQ(video<QComboBox>("ComboBox3")->currentText(), c.format);
+        auto *videoList = video<QComboBox>("cboVideoCompressors");
+        auto *audioList = video<QComboBox>("cboAudioCompressors");
+        EXPECT_EQ(videoList->currentText(), c.video);
+        EXPECT_EQ(audioList->currentText(), c.audio);
+        EXPECT_EQ(form->videoGrabber().GetVideoCompressor(), videoList->currentIndex());
+        EXPECT_EQ(form->videoGrabber().GetAudioCompressor(), audioList->currentIndex());
+        endProgram();
+        EXPECT_EQ(ini("Other", "OutputFormat"),
+                  std::to_string(outputFormatNames().indexOf(c.format)));
+        EXPECT_EQ(ini("compression", "audioName"), c.audio);
+    }
+}
+
+// What the Video and Audio pages hold reaches config.ini when the Settings dialog closes, as
+// the General page does: a program killed afterwards has lost nothing.
+TEST_F(SettingsTest, VideoAndAudioChoicesAreSavedWhenTheDialogCloses) {
+    writeConfig("[Other]\nNotCloseAsk=1\nFPS=20\n[audio]\ncapture=0\n");
+    start();
+    form->show();
+    QTRY_VERIFY(form->isVisible());
+    when([&] { return modal<TSettingForm>() != nullptr; },
+         [&] {
+             auto *format = video<QComboBox>("ComboBox3");
+             format->setCurrentIndex(3);
+             emit format->activated(3);
+             video<QSlider>("TrackBar3")->setValue(12);
+             form->audioPanel().setRecordingAudio(true);
+             modal<TSettingForm>()->accept();
+         });
+    form->commands().config->trigger();
+    EXPECT_EQ(ini("Other", "OutputFormat"), "3");
+    EXPECT_EQ(ini("Other", "FPS"), "12");
+    EXPECT_EQ(ini("audio", "capture"), "1");
+    EXPECT_EQ(ini("compression", "videoName"), "H.264 (x264)");
+}
+
+// volume=0 is the bar at the top: the source is at full level, whatever it was before.
+TEST_F(SettingsTest, AStoredLevelAtTheTopPutsTheSourceAtFullLevel) {
+    run("pactl", {"set-source-volume", "virtual_mic", "40%"});
+    writeConfig("[audio]\ncapture=1\ndeviceName=VirtualMic\nvolume=0\n[Other]\nNotCloseAsk=1\n");
+    start();
+    EXPECT_EQ(form->audioPanel().deviceName(), "VirtualMic");
+    QTRY_COMPARE_WITH_TIMEOUT(sourceVolumePercent("virtual_mic"), 100, 3000);
+    EXPECT_EQ(audio<QSlider>("tbrAudioInputLevel")->value(), 0);
+    endProgram();
+    EXPECT_EQ(ini("audio", "volume"), "0");
+    run("pactl", {"set-source-volume", "virtual_mic", "100%"});
 }
 
 TEST_F(SettingsTest, WmvAtFifteenFramesWithAnotherCompressorAndTheChoicesComeBackAfterARestart) {
@@ -252,7 +333,7 @@ TEST_F(SettingsTest, WmvAtFifteenFramesWithAnotherCompressorAndTheChoicesComeBac
     EXPECT_EQ(ini("audio", "capture"), "0");
 
     start();
-    EXPECT_EQ(video<QComboBox>("ComboBox3")->currentText(), "AVI File") << "not kept";
+    EXPECT_EQ(video<QComboBox>("ComboBox3")->currentText(), "WMV File") << "kept";
     EXPECT_EQ(video<QSlider>("TrackBar3")->value(), 15);
     EXPECT_EQ(video<QComboBox>("cboVideoCompressors")->currentText(), "Windows Media Video 8");
     EXPECT_EQ(form->videoGrabber().GetVideoCompressor(), wmv8);

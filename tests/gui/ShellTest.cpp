@@ -9,6 +9,7 @@
 #include "TForm1.h"
 #include "TOpenFileForm.h"
 #include "TVideoForm.h"
+#include "TVideoGrabber.h"
 #include "TrayIcon.h"
 
 #include <QAbstractButton>
@@ -21,6 +22,7 @@
 #include <QMessageBox>
 #include <QProcess>
 #include <QRadioButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -157,8 +159,12 @@ TEST_F(ShellTest, ExitWhileRecordingAsksThenFinishesTheFile) {
                           EXPECT_EQ(modal<QMessageBox>()->text(),
                                     "Recording video now.\n\nDo you want to Stop it?");
                           // Asked outside the recorded area, so it is not in the video.
-                          EXPECT_FALSE(modal<QMessageBox>()->frameGeometry().intersects(
-                              shell->recordTools().geometry()));
+                          const QRect box = modal<QMessageBox>()->frameGeometry();
+                          const QRect area = shell->recordTools().geometry();
+                          EXPECT_FALSE(box.intersects(area))
+                              << "box " << box.x() << "," << box.y() << " " << box.width() << "x"
+                              << box.height() << " area " << area.x() << "," << area.y() << " "
+                              << area.width() << "x" << area.height();
                           messageBoxButton(modal<QMessageBox>(), QMessageBox::Cancel)->click();
                       });
                  shell->tray().exitAction()->trigger();
@@ -191,6 +197,120 @@ TEST_F(ShellTest, ExitWhileRecordingAsksThenFinishesTheFile) {
     const auto [duration, frames] = probe(file);
     EXPECT_GT(frames, 20) << "frames";
     EXPECT_GT(duration, 2.0);
+}
+
+// The managed windows from the bottom of the stack up, and the active one, as the window
+// manager has them.
+QList<WId> stackingOrder() {
+    QProcess p;
+    p.start("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+    p.waitForFinished(10000);
+    QList<WId> ids;
+    const QString out = QString::fromUtf8(p.readAllStandardOutput());
+    for (const QString &id : out.section('#', 1).split(',', Qt::SkipEmptyParts))
+        ids << id.trimmed().toULongLong(nullptr, 16);
+    return ids;
+}
+WId activeWindow() {
+    QProcess p;
+    p.start("xprop", {"-root", "_NET_ACTIVE_WINDOW"});
+    p.waitForFinished(10000);
+    return QString::fromUtf8(p.readAllStandardOutput())
+        .section('#', 1)
+        .split(',')
+        .value(0)
+        .trimmed()
+        .toULongLong(nullptr, 16);
+}
+
+// A full disk ends the recording with a warning while the main window comes back: the warning
+// is above the main window and has the focus, so the window that ignores clicks meanwhile is
+// never the one on top.
+TEST_F(ShellTest, TheDiskFullWarningOpensAboveTheMainWindowWithTheFocus) {
+    start("[Other]\nNotCloseAsk=1\n");
+    RecordingController &controller = shell->controller();
+    const TForm1::Commands &c = form->commands();
+    int boxIndex = -1, formIndex = -1;
+    WId active = 0, box = 0;
+    when([&] { return shell->recordTools().isVisible(); }, [&] { c.record->trigger(); });
+    when([&] { return controller.state() == RecordingController::State::Recording; },
+         [&] {
+             QTimer::singleShot(1000, [&] {
+                 emit form->videoGrabber().OnRecordingError(QString(), "No space left on device");
+             });
+         });
+    when([&] { return modal<QMessageBox>() != nullptr && form->isVisible(); },
+         [&] {
+             // The main window's outline and its coming to the front are over by then.
+             QTimer::singleShot(2000, [&] {
+                 box = modal<QMessageBox>()->winId();
+                 const QList<WId> order = stackingOrder();
+                 boxIndex = int(order.indexOf(box));
+                 formIndex = int(order.indexOf(form->winId()));
+                 active = activeWindow();
+                 messageBoxButton(modal<QMessageBox>(), QMessageBox::Ok)->click();
+             });
+         });
+    c.recorder->trigger();
+    QTRY_VERIFY_WITH_TIMEOUT(box != 0, 20000);
+    ASSERT_GE(formIndex, 0);
+    EXPECT_GT(boxIndex, formIndex) << "the warning is beneath the main window";
+    EXPECT_EQ(active, box) << "the warning does not have the focus";
+}
+
+// A message far too long for the screen (a page's text, a path) keeps the box on the screen,
+// with its OK button.
+TEST_F(ShellTest, AMessageBoxHoldsItsSizeToTheScreen) {
+    start();
+    const QRect screen = form->screen()->availableGeometry();
+    QRect shown;
+    when([] { return modal<QMessageBox>() != nullptr; },
+         [&] {
+             QTimer::singleShot(300, [&] {
+                 shown = modal<QMessageBox>()->frameGeometry();
+                 messageBoxButton(modal<QMessageBox>(), QMessageBox::Ok)->click();
+             });
+         });
+    QMessageBox::information(nullptr, "Orvanta Capturo",
+                             "Version " + QString(900000, '9') + "\n" +
+                                 QString("line\n").repeated(500));
+    EXPECT_LE(shown.width(), screen.width());
+    EXPECT_LE(shown.height(), screen.height());
+}
+
+// A desktop without a browser or a file manager: xdg-open and gio start and fail. Open Folder
+// and the product page tell the user, with what was to be opened.
+TEST_F(ShellTest, WithoutABrowserOrFileManagerTheUserIsToldWhatToOpen) {
+    QTemporaryDir bin;
+    for (const char *name : {"xdg-open", "gio"}) {
+        QFile f(bin.filePath(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\necho \"xdg-open: no method available for opening '$*'\" >&2\nexit 3\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(bin.path()));
+    start();
+    struct Case {
+        QAction *command;
+        QString named;
+    } cases[] = {{form->commands().openFolder, form->projectDir().saveDir()},
+                 {form->commands().productPage, "https://www.orvanta.com/capturo/"}};
+    for (const Case &c : cases) {
+        QString message;
+        when([] { return modal<QMessageBox>() != nullptr; },
+             [&] {
+                 message = modal<QMessageBox>()->text();
+                 messageBoxButton(modal<QMessageBox>(), QMessageBox::Ok)->click();
+             });
+        c.command->trigger();
+        QTRY_VERIFY_WITH_TIMEOUT(!message.isEmpty(), 15000);
+        EXPECT_TRUE(message.contains(c.named)) << message.toStdString();
+        EXPECT_TRUE(message.startsWith("Nothing on this desktop could open"))
+            << message.toStdString();
+    }
+    qputenv("PATH", path);
 }
 
 QStringList visibleItems(const QMenu *menu) {

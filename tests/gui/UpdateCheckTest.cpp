@@ -6,10 +6,12 @@
 #include "TCheckUpdateResultForm.h"
 #include "UpdateTestServer.h"
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -78,6 +80,8 @@ const QString NewMessage = "A new version is available.\nPlease go to the follow
                            "download the latest version!";
 const QString LatestMessage = "You are running the latest version.";
 const QString ErrorMessage = "Check error, Please check your network connection.";
+const QString NotUnderstood =
+    "The product page was read, but the version it names was not understood:\n\n";
 
 TEST_F(UpdateCheckTest, InteractiveCheckShowsTheResultOrTheErrorBox) {
     struct Case {
@@ -92,15 +96,19 @@ TEST_F(UpdateCheckTest, InteractiveCheckShowsTheResultOrTheErrorBox) {
         {"/same", "result", LatestMessage, "View Version History", "1.0.1"},
         // Older than ours: not new (plain text comparison would call it new).
         {"/lower", "result", LatestMessage, "View Version History", "1.0.0"},
-        {"/not-dotted", "error", ErrorMessage, "", ""},
-        {"/split", "error", ErrorMessage, "", ""},
-        {"/over-limit", "error", ErrorMessage, "", ""},
-        {"/redirect-http", "error", ErrorMessage, "", ""},
+        // Read, but not a version: said so, not blamed on the network.
+        {"/not-dotted", "error", NotUnderstood + "1.0.2-beta", "", ""},
+        {"/letter", "error", NotUnderstood + "1.0.2b", "", ""},
+        // The reason follows the message.
+        {"/split", "error",
+         ErrorMessage + "\n\nThe page does not name a version and a release date.", "", ""},
+        {"/over-limit", "error", ErrorMessage + "\n\nThe page is larger than 1 MB.", "", ""},
+        {"/loop", "error", ErrorMessage + "\n\nThe page redirects in a loop.", "", ""},
     };
     for (const Case &c : cases) {
         const Seen seen = check(c.path, true);
         EXPECT_EQ(seen.window, c.window) << c.path;
-        EXPECT_EQ(seen.message, c.message) << c.path;
+        EXPECT_EQ(seen.message, c.message) << c.path << ": " << seen.message.toStdString();
         if (seen.window == "result") {
             EXPECT_EQ(seen.title, "Check for Update");
             EXPECT_TRUE(seen.link.contains(QLatin1String(c.link))) << seen.link.toStdString();
@@ -114,6 +122,42 @@ TEST_F(UpdateCheckTest, InteractiveCheckShowsTheResultOrTheErrorBox) {
             EXPECT_EQ(seen.icon, QMessageBox::Warning);
         }
     }
+}
+
+// A version text of 900 KB keeps the result window (and its OK) on the screen; text that would
+// reorder the date on the screen is shown without those marks.
+TEST_F(UpdateCheckTest, PageTextsAreHeldToTheScreenAndShownWithoutReorderingMarks) {
+    QSize size;
+    when([] { return modal<TCheckUpdateResultForm>() != nullptr; },
+         [&] { size = modal<TCheckUpdateResultForm>()->frameGeometry().size(); }, 15000);
+    const Seen huge = check("/huge-version", true);
+    EXPECT_EQ(huge.window, "result");
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    EXPECT_LE(size.width(), screen.width());
+    EXPECT_LE(huge.latest.size(), 40);
+    EXPECT_TRUE(huge.latest.startsWith("999")) << huge.latest.left(80).toStdString();
+    const Seen bidi = check("/bidi", true);
+    EXPECT_EQ(bidi.latestDate, "June-20-2015");
+}
+
+// An untrusted certificate is named as such under the message.
+TEST_F(UpdateCheckTest, ACertificateThatCannotBeVerifiedIsNamed) {
+    Seen seen;
+    UpdateCheck checker({server->url("/higher"), "1.0.1", "June-16-2014"}, nullptr);
+    checker.setTimeLimit(3000);
+    QSignalSpy finished(&checker, &UpdateCheck::checkFinished);
+    when([] { return modal<QMessageBox>() != nullptr; },
+         [&] {
+             seen.message = modal<QMessageBox>()->text();
+             modal<QMessageBox>()->button(QMessageBox::Ok)->click();
+         });
+    checker.CheckForUpdates(true);
+    if (finished.isEmpty()) {
+        EXPECT_TRUE(finished.wait(20000));
+    }
+    EXPECT_TRUE(
+        seen.message.startsWith(ErrorMessage + "\n\nThe site's certificate could not be verified"))
+        << seen.message.toStdString();
 }
 
 TEST_F(UpdateCheckTest, CheckWindowMovesUntilASilentServerTimesOut) {
@@ -131,7 +175,8 @@ TEST_F(UpdateCheckTest, CheckWindowMovesUntilASilentServerTimesOut) {
     EXPECT_EQ(title, "Checking for New Updates");
     EXPECT_TRUE(marquee);
     EXPECT_EQ(seen.window, "error");
-    EXPECT_EQ(seen.message, ErrorMessage);
+    EXPECT_TRUE(seen.message.startsWith(ErrorMessage + "\n\nNo answer within"))
+        << seen.message.toStdString();
 }
 
 TEST_F(UpdateCheckTest, QuietCheckShowsOnlyANewerVersion) {

@@ -108,7 +108,7 @@ TEST_F(HotKeyFile, MissingFileOrCountLoadsNothingAndSavesOnlyCount) {
     HotKeyTable table = load();
     EXPECT_EQ(table.Count, 0);
     SaveHotKeyTable(table, IniFile(path()));
-    EXPECT_EQ(read(), "[HotKey]\nCount=0\n");
+    EXPECT_EQ(read(), "[HotKey]\r\nCount=0\r\n"); // a new file, as the profile functions write
 }
 
 TEST_F(HotKeyFile, MissingKeysTakeTheirDefaultsAndAnEmptyValueIsCodeZero) {
@@ -149,8 +149,11 @@ TEST_F(HotKeyFile, SaveWritesOneByteCodesAndSignedSetsThatReloadUnchanged) {
         table.modifierSets[size_t(n)] = sets[n];
     }
     SaveHotKeyTable(table, IniFile(path()));
-    EXPECT_EQ(read(), "[HotKey]\nCount=5\nHotKey0=x\nCASKey0=0\nHotKey1=\xba\nCASKey1=3\n"
-                      "HotKey2=\xff\nCASKey2=-1\nHotKey3={\nCASKey3=4\nHotKey4=\xde\nCASKey4=7\n");
+    EXPECT_EQ(
+        read(),
+        QByteArray("[HotKey]\nCount=5\nHotKey0=x\nCASKey0=0\nHotKey1=\xba\nCASKey1=3\n"
+                   "HotKey2=\xff\nCASKey2=-1\nHotKey3={\nCASKey3=4\nHotKey4=\xde\nCASKey4=7\n")
+            .replace("\n", "\r\n"));
     const HotKeyTable back = load();
     EXPECT_EQ(back.keyCodes, table.keyCodes);
     EXPECT_EQ(back.modifierSets, table.modifierSets);
@@ -178,7 +181,7 @@ TEST_F(HotKeyFile, CountAbove99ReadsAndWrites99Slots) {
 
 TEST_F(HotKeyFile, FirstFileHoldsTheDefaultsAndNeverReplacesOne) {
     EXPECT_TRUE(writeFirstHotKeyIni(path()));
-    EXPECT_EQ(read(), Defaults);
+    EXPECT_EQ(read(), QByteArray(Defaults).replace("\n", "\r\n"));
     write("[HotKey]\nCount=1\nHotKey0=a\nCASKey0=0\n");
     EXPECT_FALSE(writeFirstHotKeyIni(path()));
     EXPECT_EQ(read(), "[HotKey]\nCount=1\nHotKey0=a\nCASKey0=0\n");

@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -79,7 +80,8 @@ TEST_F(IniFileTest, NewKeyGoesAfterTheSectionsLastLineAndNewSectionAtTheEnd) {
 TEST_F(IniFileTest, CreatesAMissingFile) {
     IniFile ini(path());
     ini.writeBool("Other", "PlaySound", true);
-    EXPECT_EQ(readRaw(), QByteArray("[Other]\nPlaySound=1\n"));
+    EXPECT_EQ(readRaw(), QByteArray("[Other]\r\nPlaySound=1\r\n"))
+        << "as the profile functions write";
 }
 
 TEST_F(IniFileTest, ValuesAreBytesThatSurviveAWriteAndARead) {
@@ -104,10 +106,100 @@ TEST_F(IniFileTest, MissingFolderCannotBeWritten) {
     }
 }
 
-TEST_F(IniFileTest, AFolderInThePlaceOfTheFileCannotBeWritten) {
+TEST_F(IniFileTest, AFolderInThePlaceOfTheFileCannotBeReadNorWritten) {
     QDir().mkpath(path());
-    EXPECT_THROW(IniFile(path()).writeInteger("Other", "FPS", 30), ConfigError);
+    try {
+        IniFile(path()).writeInteger("Other", "FPS", 30);
+        FAIL() << "no error";
+    } catch (const ConfigError &e) {
+        EXPECT_TRUE(e.message().startsWith("Unable to read " + path() + "\n\n"))
+            << e.message().toStdString();
+    }
     EXPECT_TRUE(QFileInfo(path()).isDir());
+}
+
+// A FIFO (which would block the reader until a writer came), a device without end and a file
+// too large to be a settings file: reads give the defaults at once, problem() names the file
+// and the reason, and no write replaces what is there.
+TEST_F(IniFileTest, WhatIsNotAModestRegularFileIsRefusedWithoutWaitingAndNeverReplaced) {
+    const QString fifo = dir.filePath("fifo.ini");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString zero = dir.filePath("zero.ini");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const QString huge = dir.filePath("huge.ini");
+    {
+        QFile f(huge);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("[Other]\nFPS=15\n");
+        f.write(QByteArray(IniFile::MaxFileSize, ';'));
+    }
+    const QByteArray hugeBefore = [&] {
+        QFile f(huge);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    struct Case {
+        QString path;
+        const char *reason;
+    } cases[] = {{fifo, "It is not a regular file."},
+                 {zero, "It is not a regular file."},
+                 {huge, "It is larger than a settings file can be"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        IniFile ini(c.path);
+        EXPECT_EQ(ini.readString("Other", "FPS", "20"), "20");
+        EXPECT_EQ(ini.readInteger("Other", "FPS"), 0);
+        EXPECT_TRUE(ini.problem().startsWith("Unable to read " + c.path + "\n\n" + c.reason))
+            << ini.problem().toStdString();
+        try {
+            ini.writeInteger("Other", "FPS", 30);
+            FAIL() << "no error";
+        } catch (const ConfigError &e) {
+            EXPECT_EQ(e.message(), ini.problem());
+        }
+    }
+    EXPECT_FALSE(QFileInfo(fifo).isFile()) << "the FIFO is still there";
+    EXPECT_TRUE(QFileInfo(zero).isSymLink());
+    QFile f(huge);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), hugeBefore);
+    EXPECT_EQ(IniFile(path()).problem(), "") << "a missing file is no problem";
+}
+
+// Every read sees the file as it is on disk, however quickly another program changed it, and
+// a file just under the limit reads whole.
+TEST_F(IniFileTest, ReadsFollowEveryChangeOfTheFileAndTheLargestFileReadsWhole) {
+    for (int i = 0; i < 20; ++i) {
+        writeRaw(QByteArray("[Other]\nFPS=") + QByteArray::number(10 + i) + "\n");
+        EXPECT_EQ(IniFile(path()).readInteger("Other", "FPS"), 10 + i);
+    }
+    QByteArray big;
+    for (int i = 0; big.size() < IniFile::MaxFileSize - 64; ++i)
+        big += "[s" + QByteArray::number(i) + "]\nk=" + QByteArray::number(i) + "\n";
+    big += "[last]\nk=end\n";
+    ASSERT_LE(big.size(), IniFile::MaxFileSize);
+    writeRaw(big);
+    IniFile ini(path());
+    EXPECT_EQ(ini.problem(), "");
+    EXPECT_EQ(ini.readString("last", "k"), "end");
+    EXPECT_EQ(ini.readString("s7", "k"), "7");
+    ini.writeString("s7", "k", "seven");
+    EXPECT_EQ(ini.readString("s7", "k"), "seven");
+    EXPECT_EQ(ini.readString("last", "k"), "end");
+}
+
+TEST_F(IniFileTest, NewAndEmptyFilesGetCrLfAndDefaultsLoseTheirTrailingBlanks) {
+    IniFile ini(path());
+    ini.writeString("Other", "FPS", "20");
+    ini.writeString("audio", "device", "1");
+    EXPECT_EQ(readRaw(), "[Other]\r\nFPS=20\r\n[audio]\r\ndevice=1\r\n");
+    writeRaw("");
+    ini.writeString("Other", "FPS", "25");
+    EXPECT_EQ(readRaw(), "[Other]\r\nFPS=25\r\n");
+    writeRaw("[Other]\nFPS=25\n");
+    ini.writeString("Other", "PlaySound", "1");
+    EXPECT_EQ(readRaw(), "[Other]\nFPS=25\nPlaySound=1\n") << "a file's own ending stays";
+    EXPECT_EQ(ini.readString("Other", "missing", "  text \t "), "  text");
+    EXPECT_EQ(ini.readString("Other", "missing", "   "), "");
 }
 
 TEST(DecimalInteger, AcceptsSignedDecimalOnly) {
@@ -200,7 +292,11 @@ TEST_F(IniFileTest, OtherEditorsLineEndsAndUtf16ReadAndKeepTheirForm) {
         const QString body = QString(text).replace("{eol}", c.eol);
         writeRaw(c.wide ? utf16(body) : body.toUtf8());
         IniFile ini(path());
-        EXPECT_EQ(ini.readString("Other", "VideoDir"), "/home/u/Vid\xC3\xA9os/") << c.name;
+        // Unicode text reads as the code page would give it; the program's text is the same.
+        EXPECT_EQ(ini.readString("Other", "VideoDir"),
+                  c.wide ? "/home/u/Vid\xE9os/" : "/home/u/Vid\xC3\xA9os/")
+            << c.name;
+        EXPECT_EQ(iniText(ini.readString("Other", "VideoDir")), "/home/u/Vidéos/") << c.name;
         EXPECT_EQ(ini.readInteger("Other", "FPS"), 15) << c.name;
         EXPECT_EQ(ini.readInteger("audio", "device"), 2) << c.name;
         ini.writeString("Other", "FPS", "20");
@@ -212,6 +308,34 @@ TEST_F(IniFileTest, OtherEditorsLineEndsAndUtf16ReadAndKeepTheirForm) {
         EXPECT_EQ(readRaw(), c.wide ? utf16(after) : after.toUtf8()) << c.name;
         EXPECT_EQ(ini.readInteger("audio", "volume"), 100) << c.name;
     }
+}
+
+// HotKey.ini keeps key codes as one byte each: saved as Unicode, a code of 0x80 or more must
+// still read as that byte, and bytes and UTF-8 text written into a Unicode file become the
+// characters they stand for.
+TEST_F(IniFileTest, Utf16FilesKeepOneByteCodesAndTakeTextOfBothKinds) {
+    const auto utf16 = [](const QString &text) {
+        QByteArray b("\xFF\xFE", 2);
+        b.append(reinterpret_cast<const char *>(text.utf16()), text.size() * 2);
+        return b;
+    };
+    const QString keys = QString("[HotKey]\r\nKey0=x\r\nKey1=") + QChar(0xBA) +
+                         "\r\nKey2=" + QChar(0x20AC) + "\r\nName=Клип\r\n";
+    writeRaw(utf16(keys));
+    IniFile ini(path());
+    EXPECT_EQ(ini.readString("HotKey", "Key0"), "x");
+    EXPECT_EQ(ini.readString("HotKey", "Key1"), "\xBA") << "the same byte as the ANSI file";
+    EXPECT_EQ(ini.readString("HotKey", "Key2"), "\x80") << "the code page's euro sign";
+    EXPECT_EQ(iniText(ini.readString("HotKey", "Name")), "Клип") << "beyond the code page";
+    ini.writeString("HotKey", "Key3", "\xE9");                   // a code-page byte
+    ini.writeString("HotKey", "Path", "/home/u/Vid\xC3\xA9os/"); // UTF-8 text
+    ini.writeString("HotKey", "Key0", "y");
+    const QString after = QString("[HotKey]\r\nKey0=y\r\nKey1=") + QChar(0xBA) +
+                          "\r\nKey2=" + QChar(0x20AC) + "\r\nName=Клип\r\nKey3=" + QChar(0xE9) +
+                          "\r\nPath=/home/u/Vid" + QChar(0xE9) + "os/\r\n";
+    EXPECT_EQ(readRaw(), utf16(after));
+    EXPECT_EQ(ini.readString("HotKey", "Key3"), "\xE9");
+    EXPECT_EQ(ini.readString("HotKey", "Key1"), "\xBA");
 }
 
 TEST_F(IniFileTest, ALineBreakNeverGoesIntoTheFile) {

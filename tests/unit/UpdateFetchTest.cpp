@@ -69,7 +69,10 @@ TEST_F(UpdateFetchTest, EveryFaultIsAFailedCheckThatEnds) {
              Case{"page over 1 MB without a length", server->url("/over-limit-unannounced"), true,
                   0, "larger than 1 MB"},
              Case{"redirect to plain HTTP", server->url("/redirect-http"), true, 0, "non-HTTPS"},
-             Case{"certificate not trusted", server->url("/higher"), false, 0, "SSL"},
+             Case{"certificate not trusted", server->url("/higher"), false, 0,
+                  "the site's certificate could not be verified"},
+             Case{"redirect loop", server->url("/loop"), true, 0, "redirects in a loop"},
+             Case{"no page", server->url("/missing"), true, 0, ""},
              Case{"plain HTTP address", QUrl("http://127.0.0.1:1/higher"), true, 0, "not an HTTPS"},
              Case{"server that never answers", server->url("/silent"), true, 2000, "no answer"},
          }) {
@@ -78,6 +81,8 @@ TEST_F(UpdateFetchTest, EveryFaultIsAFailedCheckThatEnds) {
         EXPECT_FALSE(r.success) << c.what;
         EXPECT_TRUE(r.version.isEmpty()) << c.what;
         EXPECT_TRUE(r.failure.contains(QLatin1String(c.why)))
+            << c.what << ": " << r.failure.toStdString();
+        EXPECT_FALSE(r.failure.contains("HTTP status 1"))
             << c.what << ": " << r.failure.toStdString();
     }
 }

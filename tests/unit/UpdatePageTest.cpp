@@ -99,7 +99,8 @@ TEST(UpdatePage, OnlyAHigherVersionIsNewAndTheQuietCheckSpeaksOnlyThen) {
              Case{true, "1.0.2", true, Outcome::NewVersion},
              Case{true, "1.0.1", true, Outcome::LatestVersion},
              Case{true, "1.0.0", true, Outcome::LatestVersion},
-             Case{true, "1.0.x", true, Outcome::Error},
+             Case{true, "1.0.x", true, Outcome::NotUnderstood}, // read, not a network error
+             Case{true, "1.0.2b", true, Outcome::NotUnderstood},
              Case{false, "", true, Outcome::Error},
              Case{true, "1.0.2", false, Outcome::NewVersion},
              Case{true, "1.0.1", false, Outcome::Nothing},
@@ -111,6 +112,20 @@ TEST(UpdatePage, OnlyAHigherVersionIsNewAndTheQuietCheckSpeaksOnlyThen) {
                   c.outcome)
             << c.latest << (c.success ? " found" : " failed")
             << (c.interactive ? " interactive" : " quiet");
+}
+
+// What the page says reaches our windows without reordering marks and at a length the screen
+// can show; the failure becomes a sentence under the error message.
+TEST(UpdatePageDisplay, TextLosesReorderingMarksAndIsShortenedInTheMiddle) {
+    EXPECT_EQ(displayText(QString::fromUtf16(u"\u202EJune-20-2015\u202C"), 40), "June-20-2015");
+    EXPECT_EQ(displayText(QString::fromUtf16(u"1.0\u2066.2\u2069\u200F"), 40), "1.0.2");
+    const QString shown = displayText("1" + QString(900000, '9') + "2", 40);
+    EXPECT_EQ(shown.size(), 40);
+    EXPECT_TRUE(shown.startsWith("19") && shown.endsWith("92") && shown.contains(QChar(0x2026)));
+    EXPECT_EQ(displayText("1.0.2", 40), "1.0.2");
+    EXPECT_EQ(failureSentence("the site's certificate could not be verified"),
+              "The site's certificate could not be verified.");
+    EXPECT_EQ(failureSentence(""), "");
 }
 
 } // namespace

@@ -35,6 +35,11 @@ PAGES = {
                                    b'<div class="product-release">June-20-2015</div>\n'),
     "/split": page(b'<div class="product-version">V1.0.2\n</div>'),
     "/not-dotted": page(b'<div class="product-version">V1.0.2-beta</div>'),
+    "/letter": page(b'<div class="product-version">V1.0.2b</div>'),
+    # A version text of 900 KB, and one that reorders what follows it on the screen.
+    "/huge-version": page(b'<div class="product-version">V' + b"9" * 900000 + b'</div>'),
+    "/bidi": page(b'<div class="product-version">V1.0.2</div>',
+                  ' <div class="product-release">\u202eJune-20-2015\u202c</div>\n'.encode()),
     "/exactly-limit": padded(LIMIT),
     "/over-limit": padded(LIMIT + 1),
 }
@@ -80,6 +85,8 @@ class Handler(http.server.BaseHTTPRequestHandler):
             self.redirect("/higher")
         elif path == "/redirect-http":
             self.redirect("http://127.0.0.1:%d/higher" % Handler.http_port)
+        elif path == "/loop":
+            self.redirect("/loop")
         elif path == "/silent":
             # Accepts and never answers.
             time.sleep(3600)
