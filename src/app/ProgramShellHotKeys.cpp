@@ -48,6 +48,10 @@ void ProgramShell::createHotKeys() {
                             text, QMessageBox::Ok, m_tools.get());
         box->setObjectName(QStringLiteral("HotKeyNoticeBox"));
         box->setAttribute(Qt::WA_DeleteOnClose);
+        // It sits over the area: a Record closes it, since some desktops (sway) place windows
+        // themselves and would leave it in the picture. The text also went to stderr.
+        connect(m_form.commands().record, &QAction::triggered, box, &QWidget::close);
+        connect(m_controller, &RecordingController::recordingStarted, box, &QWidget::close);
         box->show();
         box->activateWindow();
     };
