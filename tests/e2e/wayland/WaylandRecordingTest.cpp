@@ -50,8 +50,8 @@ protected:
             GTEST_SKIP() << "needs the Wayland test desktop (TD_SESSION=wayland)";
     }
     void TearDown() override {
-        if (m_window.pid > 0)
-            m_window.terminate();
+        for (Child *c : {&m_window, &m_pointer, &m_calls})
+            c->terminate();
         EngineRecording::TearDown();
     }
     // The full-screen colour window, ready and still until go().
@@ -104,7 +104,7 @@ protected:
             ++n;
         return n;
     }
-    Child m_window;
+    Child m_window, m_pointer, m_calls; // the pointer device, the portal call log
     int m_windows = 0;
 };
 
@@ -200,15 +200,15 @@ TEST_F(WaylandRecording, StillScreenCostsAlmostNothing) {
 TEST_F(WaylandRecording, PointerIsRecordedOnlyWhenAskedFor) {
     // its hotspot at (160,120) of the recorded area; the arrow reaches down and to the right
     const int px = 160, py = 120;
-    Child pointer = EngineTest::spawn(
+    m_pointer = EngineTest::spawn(
         {CAPTURO_WAYLAND_POINTER, std::to_string(100 + px), std::to_string(100 + py)},
         path("pointer.log"));
-    ASSERT_TRUE(pointer.waitFor("ready", 30)) << pointer.output();
-    Child calls = EngineTest::spawn({"/usr/bin/stdbuf", "-oL", "dbus-monitor", "--session",
-                                     "type='method_call',interface='org.freedesktop.portal."
-                                     "ScreenCast',member='SelectSources'"},
-                                    path("portal-calls.log"));
-    ASSERT_TRUE(calls.waitFor("NameLost", 30)) << calls.output(); // it is listening
+    ASSERT_TRUE(m_pointer.waitFor("ready", 30)) << m_pointer.output();
+    m_calls = EngineTest::spawn({"/usr/bin/stdbuf", "-oL", "dbus-monitor", "--session",
+                                 "type='method_call',interface='org.freedesktop.portal."
+                                 "ScreenCast',member='SelectSources'"},
+                                path("portal-calls.log"));
+    ASSERT_TRUE(m_calls.waitFor("NameLost", 30)) << m_calls.output(); // it is listening
     const struct {
         bool withPointer;
         const char *name;
@@ -226,7 +226,7 @@ TEST_F(WaylandRecording, PointerIsRecordedOnlyWhenAskedFor) {
         m_window.terminate();
 
         // the pointer mode of the last request to the desktop (1 hidden, 2 embedded)
-        const std::string log = calls.output();
+        const std::string log = m_calls.output();
         const size_t at = log.rfind("\"cursor_mode\"");
         ASSERT_NE(at, std::string::npos) << log;
         EXPECT_EQ(valueAfter(log.substr(at), "uint32 "), c.withPointer ? 2 : 1) << log;
@@ -249,8 +249,6 @@ TEST_F(WaylandRecording, PointerIsRecordedOnlyWhenAskedFor) {
             EXPECT_GE(foreign, 40) << "no pointer at its place";
         }
     }
-    calls.terminate();
-    pointer.terminate();
 }
 
 // The desktop asks once: the permission kept in the token file is reused by later sessions,
