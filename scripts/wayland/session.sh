@@ -10,6 +10,9 @@
 # - The portal asks through a chooser script that logs every question to $WAYLAND_CHOOSER_LOG
 #   and answers HEADLESS-1, or cancels while the file $WAYLAND_CHOOSER_REFUSE exists.
 # - Floating windows keep the places X11 clients give them, as on a stacking desktop.
+# - sway has no input devices, so it draws no pointer; a test that needs one adds a virtual
+#   pointer (tests/e2e/wayland/pointer.py). Its pointer is painted into every shared frame, as
+#   the headless output has no hardware cursor plane, whatever cursor mode a cast asked for.
 
 start_wayland() {
     local w=$state/wayland here

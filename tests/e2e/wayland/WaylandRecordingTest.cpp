@@ -50,8 +50,8 @@ protected:
             GTEST_SKIP() << "needs the Wayland test desktop (TD_SESSION=wayland)";
     }
     void TearDown() override {
-        if (m_window.pid > 0)
-            m_window.terminate();
+        for (Child *c : {&m_window, &m_pointer, &m_calls})
+            c->terminate();
         EngineRecording::TearDown();
     }
     // The full-screen colour window, ready and still until go().
@@ -104,7 +104,7 @@ protected:
             ++n;
         return n;
     }
-    Child m_window;
+    Child m_window, m_pointer, m_calls; // the pointer device, the portal call log
     int m_windows = 0;
 };
 
@@ -190,6 +190,65 @@ TEST_F(WaylandRecording, StillScreenCostsAlmostNothing) {
     ASSERT_LT(firstShown, 30);
     EXPECT_EQ(std::count(shown.begin() + std::max<int64_t>(0, firstShown), shown.end(), 0),
               30 - std::max<int64_t>(0, firstShown));
+}
+
+// The pointer, put on the screen by a virtual pointer device, is in the file where it stands
+// when it is to be recorded: the program asks the desktop for the embedded pointer, and for the
+// hidden one when it is not to be recorded. The test desktop's compositor (wlroots on a headless
+// output) has no hardware cursor and paints its pointer into every frame it shares, hidden or
+// not, so there the request is what can be checked when the pointer is not to be recorded.
+TEST_F(WaylandRecording, PointerIsRecordedOnlyWhenAskedFor) {
+    // its hotspot at (160,120) of the recorded area; the arrow reaches down and to the right
+    const int px = 160, py = 120;
+    m_pointer = EngineTest::spawn(
+        {CAPTURO_WAYLAND_POINTER, std::to_string(100 + px), std::to_string(100 + py)},
+        path("pointer.log"));
+    ASSERT_TRUE(m_pointer.waitFor("ready", 30)) << m_pointer.output();
+    m_calls = EngineTest::spawn({"/usr/bin/stdbuf", "-oL", "dbus-monitor", "--session",
+                                 "type='method_call',interface='org.freedesktop.portal."
+                                 "ScreenCast',member='SelectSources'"},
+                                path("portal-calls.log"));
+    ASSERT_TRUE(m_calls.waitFor("NameLost", 30)) << m_calls.output(); // it is listening
+    const struct {
+        bool withPointer;
+        const char *name;
+    } cases[] = {{true, "with.mkv"}, {false, "without.mkv"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        startWindow(10, 0);
+        std::vector<std::string> args = recordArgs(path(c.name), 2.0, "libx264");
+        if (!c.withPointer)
+            args.push_back("--no-cursor");
+        Child rec = startFreshRecord(args);
+        ASSERT_TRUE(rec.waitFor("started_us=", 60)) << rec.output();
+        go(); // a repaint: the desktop sends a picture
+        ASSERT_EQ(rec.wait(60), 0) << rec.output();
+        m_window.terminate();
+
+        // the pointer mode of the last request to the desktop (1 hidden, 2 embedded)
+        const std::string log = m_calls.output();
+        const size_t at = log.rfind("\"cursor_mode\"");
+        ASSERT_NE(at, std::string::npos) << log;
+        EXPECT_EQ(valueAfter(log.substr(at), "uint32 "), c.withPointer ? 2 : 1) << log;
+
+        // in the last frame: pixels near the hotspot that are not the window's colour, and a
+        // pixel away from the pointer that is
+        int foreign = -1, away = -2;
+        const EngineTest::Decoded d =
+            EngineTest::decode(path(c.name), [&](int, const uint8_t *bgr0, int stride) {
+                foreign = 0;
+                for (int y = py; y < py + 16; ++y)
+                    for (int x = px; x < px + 10; ++x)
+                        foreign += colourOf(bgr0 + size_t(y) * stride + size_t(x) * 4) != 0;
+                away = colourOf(bgr0 + size_t(py) * stride + size_t(px + 60) * 4);
+            });
+        ASSERT_TRUE(d.opened);
+        EXPECT_EQ(d.errors, 0);
+        EXPECT_EQ(away, 0) << "the window is not in the last frame";
+        if (c.withPointer) {
+            EXPECT_GE(foreign, 40) << "no pointer at its place";
+        }
+    }
 }
 
 // The desktop asks once: the permission kept in the token file is reused by later sessions,
