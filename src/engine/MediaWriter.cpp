@@ -195,7 +195,9 @@ bool MediaWriter::openVideo(std::string &error) {
     // Sliced threads (x264's with zerolatency, FFmpeg's slice threads): each thread codes a band
     // of the same frame, so frames leave in order and at once; about the same CPU as one
     // thread (measured side by side), a fraction of the wall time per frame.
-    const bool sliced = codec->capabilities & AV_CODEC_CAP_SLICE_THREADS;
+    // MJPEG's slice threads give frames that MP4's demuxer cannot read back: one thread there.
+    const bool sliced = (codec->capabilities & AV_CODEC_CAP_SLICE_THREADS) &&
+                        m_config.videoEncoder != QLatin1String("mjpeg");
     c->thread_count = videoEncoderThreads(m_config.videoEncoder, sliced, s.threads,
                                           std::thread::hardware_concurrency());
     if (sliced)

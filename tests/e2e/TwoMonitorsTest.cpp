@@ -81,7 +81,8 @@ TEST(TwoMonitors, AreasOnEachMonitorRecordAndSnapTheirOwnContent) {
         const QImage snap(jpeg);
         ASSERT_FALSE(snap.isNull()) << jpeg.toStdString();
         EXPECT_TRUE(near(snap.pixel(320, 240), m.colour))
-            << "snapshot at " << capture.x() << "; the windows are at "
+            << "snapshot " << jpeg.toStdString() << " pixel " << std::hex << snap.pixel(320, 240)
+            << std::dec << " at " << capture.x() << "; the windows are at "
             << xGeometry(windows[0]->winId()).x() << " and " << xGeometry(windows[1]->winId()).x()
             << ", the capture at " << h.tools->CaptureRect().x();
 
