@@ -10,6 +10,24 @@
 
 namespace ScreenSettle {
 
+void hideAndWait(QWidget *window, int timeoutMs) {
+    const auto id = window && window->internalWinId() ? uint32_t(window->internalWinId()) : 0u;
+    const uint32_t frame = id ? X11WindowList::topLevelOf(id) : 0u;
+    if (window)
+        window->hide();
+    if (id) {
+        QElapsedTimer t;
+        t.start();
+        X11WindowList::roundTrip();
+        while ((X11WindowList::isViewable(id) || (frame && X11WindowList::isViewable(frame))) &&
+               t.elapsed() < timeoutMs) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            QThread::msleep(5);
+        }
+    }
+    settle();
+}
+
 void settle(int ms) {
     X11WindowList::roundTrip();
     QElapsedTimer t;
@@ -18,20 +36,6 @@ void settle(int ms) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(5);
     }
-}
-
-void waitUntilOffScreen(QWidget *window, int timeoutMs) {
-    if (window && window->internalWinId()) {
-        const auto id = static_cast<uint32_t>(window->internalWinId());
-        QElapsedTimer t;
-        t.start();
-        X11WindowList::roundTrip();
-        while (X11WindowList::isViewable(id) && t.elapsed() < timeoutMs) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            QThread::msleep(5);
-        }
-    }
-    settle();
 }
 
 } // namespace ScreenSettle

@@ -10,9 +10,10 @@ namespace ScreenSettle {
 // pixels): long enough for a busy two-core machine, short enough not to be noticed.
 inline constexpr int RepaintMs = 150;
 
-// Hides nothing itself: waits until the X server no longer shows `window` (round trips, at most
-// `timeoutMs`), then lets the desktop repaint for RepaintMs.
-void waitUntilOffScreen(QWidget *window, int timeoutMs = 1000);
+// Hides `window` and waits until neither it nor the window manager's frame around it shows
+// (a frame lives on until the window manager has seen the window go, showing what it held),
+// then lets the desktop repaint for RepaintMs.
+void hideAndWait(QWidget *window, int timeoutMs = 1000);
 
 // Flushes pending X requests, waits for the server, then handles events for `ms`.
 void settle(int ms = RepaintMs);

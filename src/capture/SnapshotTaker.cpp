@@ -57,22 +57,17 @@ QString SnapshotTaker::TakeSnapshot() {
     };
 
     const QRect rect = m_tools.CaptureRect();
-    // The toolbar lies inside the rectangle: cut it out of the window while the screen is
-    // copied, so the picture shows the desktop under it. A snapshot inside another leaves
-    // that to the outer one.
+    // The toolbar lies inside the rectangle, so the window leaves the screen while it is copied,
+    // as for a recording. Cutting only the toolbar out of its shape is not enough: a window
+    // manager's frame follows the new shape only later, and until then shows what it held. A
+    // snapshot inside another leaves that to the outer one.
     const bool shown = m_tools.isVisible() && m_depth == 0;
     ++m_depth;
-    // A desktop's stream comes from a compositor that may draw the window without its shape
-    // (wlroots does): the whole window leaves the screen for the copy, as for a recording.
-    if (shown && m_copy)
+    if (shown)
         m_tools.HideForRecording();
-    else if (shown)
-        m_tools.SetToolbarHiddenForCopy(true);
     const QImage screen = m_copy ? m_copy(rect) : copyScreenBlock(rect);
-    if (shown && m_copy)
+    if (shown)
         m_tools.show();
-    else if (shown)
-        m_tools.SetToolbarHiddenForCopy(false);
     --m_depth;
     if (screen.isNull())
         return giveUp(QStringLiteral("Unable to copy the screen for ") + name.path);

@@ -257,8 +257,17 @@ void TVideoForm::closeEvent(QCloseEvent *event) {
 // --- recording -----------------------------------------------------------------------------
 
 void TVideoForm::HideForRecording() {
-    hide();
-    ScreenSettle::waitUntilOffScreen(this);
+    // Qt can hold a stale rectangle for this frameless window (a late configure event): the one
+    // X shows is where the window comes back and what the area is while it is away.
+    QRect onScreen;
+    if (isVisible() && internalWinId()) {
+        const DesktopWindow w = X11WindowList::windowInfo(uint32_t(internalWinId()));
+        if (w.viewable && w.frame.isValid())
+            onScreen = w.frame;
+    }
+    ScreenSettle::hideAndWait(this);
+    if (onScreen.isValid() && geometry() != onScreen)
+        setGeometry(onScreen);
 }
 
 void TVideoForm::BeginRecording() {
@@ -296,22 +305,9 @@ void TVideoForm::ShowSnapshot(const QString &filePath) {
     m_panel->imagePanel->show();
 }
 
-void TVideoForm::SetToolbarHiddenForCopy(bool hidden) {
-    m_toolbarHidden = hidden;
-    ApplyShape();
-    if (isVisible())
-        ScreenSettle::settle();
-}
-
 // --- shape and layout ------------------------------------------------------------------------
 
 void TVideoForm::ApplyShape() {
-    if (m_toolbarHidden) {
-        const QRect all = rect();
-        setMask(QRegion(all) -
-                QRegion(all.adjusted(FrameBorder, FrameBorder, -FrameBorder, -FrameBorder)));
-        return;
-    }
     setMask(toolsWindowShape(size(), m_panel->geometry(), !sizeLocked()));
 }
 

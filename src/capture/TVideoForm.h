@@ -75,9 +75,6 @@ public:
     // --- snapshot ------------------------------------------------------------------------
     // Shows the last snapshot as a link in the bottom strip.
     void ShowSnapshot(const QString &filePath);
-    // Cuts the toolbar and the corner handles out of the shape (true) or puts them back, and
-    // waits for X, so a screen copy of the capture rectangle shows the desktop.
-    void SetToolbarHiddenForCopy(bool hidden);
 
     // Recomputes the window shape (after a resize, a lock change, at the end of a recording).
     void ApplyShape();
@@ -130,6 +127,5 @@ private:
     QEventLoop *m_loop = nullptr;
     bool m_recording = false;
     bool m_centreAtShow = false;
-    bool m_toolbarHidden = false;
     std::function<bool(const QString &)> m_openLink;
 };

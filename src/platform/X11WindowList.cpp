@@ -162,6 +162,22 @@ bool isViewable(uint32_t id) {
     return c && viewable(c, id);
 }
 
+uint32_t topLevelOf(uint32_t id) {
+    xcb_connection_t *c = X11::connection();
+    if (!c)
+        return 0;
+    xcb_window_t w = id;
+    for (int depth = 0; depth < 16; ++depth) {
+        Reply<xcb_query_tree_reply_t> tree(xcb_query_tree_reply(c, xcb_query_tree(c, w), nullptr));
+        if (!tree)
+            return 0;
+        if (tree->parent == tree->root || tree->parent == XCB_WINDOW_NONE)
+            return w;
+        w = tree->parent;
+    }
+    return w;
+}
+
 void roundTrip() {
     xcb_connection_t *c = X11::connection();
     if (!c)

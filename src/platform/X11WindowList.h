@@ -32,6 +32,10 @@ void restoreAndActivate(uint32_t id);
 // True while the window (any window id) is mapped and viewable.
 bool isViewable(uint32_t id);
 
+// The window's ancestor that is a child of the root window: the window manager's frame around
+// it, or the window itself when nothing reparented it. 0 when the window is gone.
+uint32_t topLevelOf(uint32_t id);
+
 // Flushes what Qt has queued and waits until the server has processed it.
 void roundTrip();
 

@@ -186,8 +186,7 @@ void RecordingController::Record() {
         m_countdown = countdown;
         const int result = countdown->exec();
         m_countdown = nullptr;
-        countdown->hide();
-        ScreenSettle::waitUntilOffScreen(countdown);
+        ScreenSettle::hideAndWait(countdown);
         delete countdown;
         if (result == TCountDownForm::ResultNo || m_startCancelled)
             return;

@@ -83,6 +83,9 @@ TEST_F(Snapshot, PictureHoldsTheDesktopUnderTheRectangleNotTheToolbar) {
     // The window is back as it was.
     EXPECT_TRUE(tools.isVisible());
     EXPECT_TRUE(tools.mask().contains(QPoint(tools.width() / 2, 50)));
+    EXPECT_EQ(tools.CaptureRect(), capture);
+    EXPECT_TRUE(waitFor([&] { return xGeometry(tools.winId()) == capture.adjusted(-3, -3, 3, 3); }))
+        << "the window moved";
 }
 
 TEST_F(Snapshot, NumberingSkipsTakenJpgNamesOnlyAndTheLinkShowsTheLastOne) {
@@ -148,22 +151,29 @@ TEST_F(Snapshot, UnwritableImageFolderIsReportedAndNothingIsRemembered) {
 namespace {
 
 // Peak sample of what the desktop's default sink plays during `action` (16-bit, 0..32767).
-int peakPlayedDuring(const std::function<void()> &action) {
+// The loudest sample the test sink plays while `action` runs and for `listenMs` after it (less
+// once a sample reaches `enough`). The recorder must be delivering before the action: on a busy
+// machine parec and paplay each take a while to reach the server.
+int peakPlayedDuring(const std::function<void()> &action, int listenMs, int enough = 1 << 16) {
     QProcess rec;
     rec.start("parec", {"-d", "rec_sink.monitor", "--latency-msec=50", "--raw", "--format=s16le",
                         "--channels=1", "--rate=22050"});
-    if (!rec.waitForStarted(3000))
+    if (!rec.waitForStarted(3000) || !waitFor([&] { return rec.bytesAvailable() > 0; }, 5000))
         return -1;
-    pump(300);
+    rec.readAllStandardOutput();
+    int peak = 0;
+    const auto take = [&] {
+        const QByteArray data = rec.readAllStandardOutput();
+        for (qsizetype i = 0; i + 1 < data.size(); i += 2)
+            peak = std::max(peak,
+                            std::abs(int(int16_t(uint8_t(data[i]) | (uint8_t(data[i + 1]) << 8)))));
+        return peak >= enough;
+    };
     action();
-    pump(1500);
+    waitFor(take, listenMs);
     rec.terminate();
     rec.waitForFinished(3000);
-    const QByteArray data = rec.readAllStandardOutput();
-    int peak = 0;
-    for (qsizetype i = 0; i + 1 < data.size(); i += 2)
-        peak =
-            std::max(peak, std::abs(int(int16_t(uint8_t(data[i]) | (uint8_t(data[i + 1]) << 8)))));
+    take();
     return peak;
 }
 
@@ -172,10 +182,11 @@ TEST_F(Snapshot, CameraSoundPlaysOnlyWhenPlaySoundIsOn) {
     ASSERT_FALSE(qEnvironmentVariableIsEmpty("PULSE_SERVER")) << "no sound server on this desktop";
     showToolsWithCaptureAt(QRect(200, 200, 400, 300));
     h.dirs.configIni().writeString("Other", "PlaySound", "0");
-    const int quiet = peakPlayedDuring([&] { h.snapshot.trigger(); });
+    const int quiet = peakPlayedDuring([&] { h.snapshot.trigger(); }, 2000);
     h.dirs.configIni().writeString("Other", "PlaySound", "1");
-    const int loud = peakPlayedDuring([&] { h.snapshot.trigger(); });
+    const int loud = peakPlayedDuring([&] { h.snapshot.trigger(); }, 8000, 3000);
     ASSERT_GE(quiet, 0) << "parec did not start";
+    ASSERT_GE(loud, 0) << "parec did not start";
     EXPECT_LT(quiet, 300);
     EXPECT_GT(loud, 3000);
     EXPECT_TRUE(QFile::exists(h.dirs.imageDir() + "Snapshot2.jpg"));
