@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+// capturo-bench --wayland: the engine recording through the desktop portal and PipeWire,
+// side by side with wf-recorder and GStreamer's pipewiresrc (see Benchmark.cpp's usage).
+struct WaylandBenchOptions {
+    double seconds = 20, fps = 30;
+    int width = 1920, height = 1080;
+    QString codec, format = QStringLiteral("avi");
+    int runs = 3;
+    QString screen = QStringLiteral("--animate"); // --animate, --idle or --typing
+    bool peers = true;
+};
+
+int runWaylandBench(const WaylandBenchOptions &o);
