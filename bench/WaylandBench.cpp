@@ -72,6 +72,7 @@ int runWaylandBench(const WaylandBenchOptions &o) {
                              "TD_SESSION=wayland bash scripts/test-desktop.sh run DIR -- ...\n");
         return 2;
     }
+    setenv("CAPTURO_PROFILE", "1", 1); // the recording tool then says why frames were skipped
     const fs::path dir =
         fs::temp_directory_path() / ("capturo-bench-wl-" + std::to_string(getpid()));
     fs::create_directories(dir);
@@ -117,7 +118,7 @@ int runWaylandBench(const WaylandBenchOptions &o) {
         ours.worstRssKb = std::max(ours.worstRssKb, r.maxRssKb);
         std::printf("run %d engine: cpu_per_s=%.3f skipped=%lld written=%lld rss_mb=%.1f\n", i,
                     r.cpu / o.seconds, r.skipped, r.written, r.maxRssKb / 1024.0);
-        if (r.skipped > 0)
+        if (r.skipped > 0 && !r.profile.empty())
             std::printf("  %s", r.profile.c_str());
         std::fflush(stdout);
         fs::remove(out);
