@@ -48,6 +48,7 @@
 #include "ChildRun.h"
 #include "CompressorTable.h"
 #include "EncoderSettings.h"
+#include "SyncReport.h"
 #include "WatermarkRecording.h"
 #include "WaylandBench.h"
 
@@ -74,46 +75,6 @@
 #include <vector>
 
 namespace fs = std::filesystem;
-
-namespace {
-// The sync figures of one file, printed for its run; false when no flash could be paired at
-// both ends of the file.
-bool syncFigures(const AvSyncBeacon &beacon, const std::string &file, double seconds,
-                 long long startedUs, bool gapsAreRepeats, const char *who, int run,
-                 audiotest::SyncFigures &out) {
-    const AvSyncBeacon::Measured m =
-        beacon.measure(QString::fromStdString(file), 0, 0, startedUs, gapsAreRepeats);
-    const auto &pairs = m.pairs;
-    out = audiotest::summarize(pairs, seconds);
-    // The drift from the sound alone when its bursts can be placed on the steady clock: a
-    // flash near a capture moment can land in either of two pictures, which moves the pairs'
-    // means by up to a frame between the start and the end.
-    const audiotest::SyncFigures sound = audiotest::summarize(m.sound, seconds);
-    if (sound.valid)
-        out.drift = sound.drift;
-    if (!out.valid) {
-        std::printf("run %d %s: no flash paired with a burst at both ends of the file\n", run, who);
-        return false;
-    }
-    double sum = 0;
-    for (const auto &p : pairs)
-        sum += p.offset;
-    std::printf("run %d %s: av_offset_ms=%.1f av_drift_ms=%+.1f av_worst_ms=%.1f, mean %+.1f ms "
-                "over %zu pairs\n",
-                run, who, out.endOffset * 1000, out.drift * 1000, out.worstOffset * 1000,
-                sum / double(pairs.size()) * 1000, pairs.size());
-    return true;
-}
-
-// Keeps the run whose figure is worst.
-void keepWorst(audiotest::SyncFigures &worst, const audiotest::SyncFigures &f) {
-    worst.valid = worst.valid || f.valid;
-    worst.endOffset = std::max(worst.endOffset, f.endOffset);
-    worst.worstOffset = std::max(worst.worstOffset, f.worstOffset);
-    if (std::abs(f.drift) > std::abs(worst.drift))
-        worst.drift = f.drift;
-}
-} // namespace
 
 int main(int argc, char **argv) {
     // A GUI application: composing a watermark draws its text with the toolkit's fonts.
@@ -155,6 +116,8 @@ int main(int argc, char **argv) {
         else if (a.contains(QStringLiteral("--typing")))
             w.screen = QStringLiteral("--typing");
         w.peers = !a.contains(QStringLiteral("--engine-only"));
+        w.audio = audio;
+        w.audioCodec = audioCodec;
         if (W <= 0 || H <= 0 || fps <= 0 || seconds <= 0)
             return 2;
         return runWaylandBench(w);

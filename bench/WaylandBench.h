@@ -11,6 +11,10 @@ struct WaylandBenchOptions {
     int runs = 3;
     QString screen = QStringLiteral("--animate"); // --animate, --idle or --typing
     bool peers = true;
+    // Sound from a null sink's monitor with a flash beacon (as in X11 mode); the engine and
+    // wf-recorder record it, GStreamer's run stays picture-only.
+    bool audio = false;
+    QString audioCodec = QStringLiteral("libmp3lame");
 };
 
 int runWaylandBench(const WaylandBenchOptions &o);

@@ -2,11 +2,14 @@
 """The recorded screen of capturo-bench --wayland: a Wayland-native window (GTK on its Wayland
 backend) that fills the output, as engine_pattern_window fills the area on X11.
 
-usage: wayland_pattern_window.py --animate FPS | --idle | --typing
+usage: wayland_pattern_window.py (--animate FPS | --idle | --typing) [--windowed]
 
 --animate: coloured bars scroll across the whole window every frame (a busy screen);
 --idle: the bars move on once a second; --typing: a dark terminal where a character appears
 every 150 ms (lines wrap, the text scrolls up at the bottom). Prints "ready" at the first paint.
+--windowed: an undecorated window of the output's size instead of a full-screen one, so that
+other windows (the benchmark's flash square) can stay above it; a floating window of the
+output's size sits at its top left.
 """
 import os
 import signal
@@ -16,7 +19,7 @@ os.environ["GDK_BACKEND"] = "wayland"
 import gi  # noqa: E402
 
 gi.require_version("Gtk", "3.0")
-from gi.repository import GLib, Gtk  # noqa: E402
+from gi.repository import Gdk, GLib, Gtk  # noqa: E402
 
 mode = sys.argv[1] if len(sys.argv) > 1 else "--animate"
 fps = float(sys.argv[2]) if mode == "--animate" and len(sys.argv) > 2 else 30.0
@@ -78,7 +81,12 @@ area = Gtk.DrawingArea()
 area.connect("draw", draw)
 win.add(area)
 win.connect("destroy", Gtk.main_quit)
-win.fullscreen()
+if "--windowed" in sys.argv:
+    output = Gdk.Display.get_default().get_monitor(0).get_geometry()
+    win.set_decorated(False)
+    win.set_default_size(output.width, output.height)
+else:
+    win.fullscreen()
 win.show_all()
 period_ms = {"--idle": 1000, "--typing": 150}.get(mode, int(1000 / fps))
 GLib.timeout_add(period_ms, tick)
