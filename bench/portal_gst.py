@@ -74,10 +74,10 @@ fd = fds.get(reply.unpack()[0])
 child = subprocess.Popen(["gst-launch-1.0", "-q", "-e", "pipewiresrc", f"fd={fd}", f"path={node}",
                           "!"] + pipeline, pass_fds=(fd,))
 os.close(fd)
-print(f"streaming {node}", flush=True)
 # gst-launch -e turns SIGINT into an end of stream: the muxer finishes the file.
 for s in (signal.SIGTERM, signal.SIGINT):
     signal.signal(s, lambda *_: child.send_signal(signal.SIGINT))
+print(f"streaming {node}", flush=True)
 while True:
     try:
         _, status, usage = os.wait4(child.pid, 0)
