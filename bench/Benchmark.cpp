@@ -4,6 +4,18 @@
 //   capturo-bench --seconds S --size WxH --fps N [--codec NAME] [--audio] [--vs-ffmpeg]
 //                 [--runs R] [--idle | --typing] [--format avi|wmv|mp4|mkv] [--audio-codec NAME]
 //
+//   capturo-bench --wayland --seconds S --size WxH --fps N [--codec NAME] [--runs R]
+//                 [--idle | --typing] [--format avi|mp4|mkv] [--engine-only]
+//
+// --wayland (on a Wayland desktop with the ScreenCast portal, such as the Wayland test desktop)
+// records through the portal and PipeWire (capturo-record --wayland) while a Wayland-native
+// window (wayland_pattern_window.py) animates the output, or changes once a second (--idle), or
+// types (--typing); beside each run wf-recorder and a GStreamer pipewiresrc pipeline on a portal
+// session of its own record the same area with the same encoding (R runs each, default 3; not
+// with --engine-only). Their CPU is counted per second of the file they wrote. Last line:
+//   cpu_per_s= wf_cpu_per_s= gst_cpu_per_s= cpu_ratio=<ours/the better peer> skipped=<worst>
+//   peak_rss_mb= wf_peak_rss_mb= gst_peak_rss_mb=
+//
 // --format picks the file kind of both sides (default avi); --audio-codec the sound encoder
 // (default MP3, AAC for mp4 and mkv). For mp4 and mkv ffmpeg gets the engine's key-frame interval
 // there (a key frame every second, so the engine's fragments close every second).
@@ -33,9 +45,12 @@
 // watermark laid over every frame; the last line adds
 //   watermark_cpu_per_s=<median> watermark_cpu_ratio=<with/without> watermark_skipped=<worst>
 #include "AvSyncBeacon.h"
+#include "ChildRun.h"
 #include "CompressorTable.h"
 #include "EncoderSettings.h"
+#include "SyncReport.h"
 #include "WatermarkRecording.h"
+#include "WaylandBench.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -48,122 +63,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <signal.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace fs = std::filesystem;
-
-namespace {
-struct Run {
-    double cpu = 0; // user + system seconds of the recording process
-    long maxRssKb = 0;
-    long long skipped = 0, written = 0;
-    long long startedUs = -1; // steady clock at the recording's start, when the tool prints it
-    int code = -1;
-    std::string profile;    // the engine's own account of its frames (CAPTURO_PROFILE)
-    std::string soundJumps; // the engine's note of sound put back in step, if any
-    double mixPercent = -1; // the engine's time spent mixing two sources, % of one core
-};
-
-pid_t startProcess(const std::vector<std::string> &argv, const std::string &log) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        dup2(fd, 1);
-        dup2(fd, 2);
-        const int devnull = open("/dev/null", O_RDONLY);
-        dup2(devnull, 0);
-        std::vector<char *> args;
-        for (const auto &a : argv)
-            args.push_back(const_cast<char *>(a.c_str()));
-        args.push_back(nullptr);
-        execvp(args[0], args.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-Run runAndMeasure(const std::vector<std::string> &argv, const std::string &log) {
-    Run r;
-    const pid_t pid = startProcess(argv, log);
-    int status = 0;
-    rusage ru{};
-    wait4(pid, &status, 0, &ru);
-    r.code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    r.cpu = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec +
-            ru.ru_stime.tv_usec / 1e6;
-    r.maxRssKb = ru.ru_maxrss;
-    if (FILE *f = std::fopen(log.c_str(), "r")) {
-        char line[512];
-        while (std::fgets(line, sizeof line, f)) {
-            if (std::strncmp(line, "capturo engine: per frame", 25) == 0)
-                r.profile = line;
-            else if (std::strncmp(line, "capturo engine: the sound was put back", 38) == 0)
-                r.soundJumps = line;
-            else if (const char *at = std::strstr(line, "s of sound ("))
-                std::sscanf(at, "s of sound (%lf", &r.mixPercent);
-            if (std::sscanf(line, "written=%lld skipped=%lld", &r.written, &r.skipped) != 2)
-                std::sscanf(line, "started_us=%lld", &r.startedUs);
-        }
-        std::fclose(f);
-    }
-    return r;
-}
-
-double median(std::vector<double> v) {
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    const size_t n = v.size();
-    return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// The sync figures of one file, printed for its run; false when no flash could be paired at
-// both ends of the file.
-bool syncFigures(const AvSyncBeacon &beacon, const std::string &file, double seconds,
-                 long long startedUs, bool gapsAreRepeats, const char *who, int run,
-                 audiotest::SyncFigures &out) {
-    const AvSyncBeacon::Measured m =
-        beacon.measure(QString::fromStdString(file), 0, 0, startedUs, gapsAreRepeats);
-    const auto &pairs = m.pairs;
-    out = audiotest::summarize(pairs, seconds);
-    // The drift from the sound alone when its bursts can be placed on the steady clock: a
-    // flash near a capture moment can land in either of two pictures, which moves the pairs'
-    // means by up to a frame between the start and the end.
-    const audiotest::SyncFigures sound = audiotest::summarize(m.sound, seconds);
-    if (sound.valid)
-        out.drift = sound.drift;
-    if (!out.valid) {
-        std::printf("run %d %s: no flash paired with a burst at both ends of the file\n", run, who);
-        return false;
-    }
-    double sum = 0;
-    for (const auto &p : pairs)
-        sum += p.offset;
-    std::printf("run %d %s: av_offset_ms=%.1f av_drift_ms=%+.1f av_worst_ms=%.1f, mean %+.1f ms "
-                "over %zu pairs\n",
-                run, who, out.endOffset * 1000, out.drift * 1000, out.worstOffset * 1000,
-                sum / double(pairs.size()) * 1000, pairs.size());
-    return true;
-}
-
-// Keeps the run whose figure is worst.
-void keepWorst(audiotest::SyncFigures &worst, const audiotest::SyncFigures &f) {
-    worst.valid = worst.valid || f.valid;
-    worst.endOffset = std::max(worst.endOffset, f.endOffset);
-    worst.worstOffset = std::max(worst.worstOffset, f.worstOffset);
-    if (std::abs(f.drift) > std::abs(worst.drift))
-        worst.drift = f.drift;
-}
-} // namespace
 
 int main(int argc, char **argv) {
     // A GUI application: composing a watermark draws its text with the toolkit's fonts.
@@ -191,6 +100,26 @@ int main(int argc, char **argv) {
     const bool secondSource = audio && a.contains(QStringLiteral("--second-source"));
     const bool vsFfmpeg = a.contains(QStringLiteral("--vs-ffmpeg"));
     const int runs = std::max(vsFfmpeg ? 3 : 1, opt("--runs", QStringLiteral("3")).toInt());
+    if (a.contains(QStringLiteral("--wayland"))) {
+        WaylandBenchOptions w;
+        w.seconds = seconds;
+        w.fps = fps;
+        w.width = W;
+        w.height = H;
+        w.codec = codec;
+        w.format = format;
+        w.runs = std::max(1, opt("--runs", QStringLiteral("3")).toInt());
+        if (a.contains(QStringLiteral("--idle")))
+            w.screen = QStringLiteral("--idle");
+        else if (a.contains(QStringLiteral("--typing")))
+            w.screen = QStringLiteral("--typing");
+        w.peers = !a.contains(QStringLiteral("--engine-only"));
+        w.audio = audio;
+        w.audioCodec = audioCodec;
+        if (W <= 0 || H <= 0 || fps <= 0 || seconds <= 0)
+            return 2;
+        return runWaylandBench(w);
+    }
     const char *display = std::getenv("DISPLAY");
     if (!display || W <= 0 || H <= 0 || fps <= 0 || seconds <= 0) {
         std::fprintf(stderr, "usage: capturo-bench --seconds S --size WxH --fps N [--codec NAME] "

@@ -31,6 +31,10 @@ PACKAGES=(
   sway xwayland pipewire wireplumber xdg-desktop-portal python3-gi python3-gi-cairo gir1.2-gtk-3.0
   # ... and what Debian's xdg-desktop-portal-wlr is rebuilt from (scripts/wayland/build-xdpw.sh)
   meson libwayland-dev wayland-protocols libgbm-dev libdrm-dev libinih-dev
+  # bench: the Wayland peers of capturo-bench --wayland (wlroots screencopy; GStreamer reading the
+  # portal's PipeWire stream, encoding with x264 or FFmpeg's own encoders)
+  wf-recorder gstreamer1.0-tools gstreamer1.0-pipewire gstreamer1.0-plugins-base gstreamer1.0-plugins-good
+  gstreamer1.0-plugins-ugly gstreamer1.0-libav
 )
 
 # KDE's desktop for the test of hot keys through the GlobalShortcuts portal (headless KWin with
