@@ -209,6 +209,9 @@ bool MediaWriter::openVideo(std::string &error) {
         error = "cannot open the video encoder: " + avErrorText(r);
         return false;
     }
+    const AVCodecDescriptor *desc = avcodec_descriptor_get(codec->id);
+    m_skip.init(codec->id, desc && (desc->props & AV_CODEC_PROP_INTRA_ONLY), c->width, c->height,
+                c->extradata, size_t(std::max(0, c->extradata_size)));
     m_vst = avformat_new_stream(m_fmt.get(), nullptr);
     avcodec_parameters_from_context(m_vst->codecpar, c);
     m_vst->time_base = c->time_base;
@@ -299,6 +302,10 @@ bool MediaWriter::drain(AVCodecContext *ctx, AVStream *st, bool flushing) {
             return true;
         if (r < 0)
             return fail("encoding failed", r);
+        if (ctx == m_venc.get()) {
+            ++m_videoPackets;
+            m_skip.noteEncoded(*m_pkt);
+        }
         av_packet_rescale_ts(m_pkt.get(), ctx->time_base, st->time_base);
         m_pkt->stream_index = st->index;
         r = av_interleaved_write_frame(m_fmt.get(), m_pkt.get());
@@ -319,6 +326,35 @@ bool MediaWriter::writeVideo(AVFrame *frame) {
         return fail("encoding failed", r);
     ++m_videoFrames;
     return drain(m_venc.get(), m_vst, false);
+}
+
+MediaWriter::Repeat MediaWriter::writeRepeat(int64_t pts) {
+    if (m_failed || !m_venc)
+        return Repeat::Failed;
+    // A frame still inside the encoder would come out after the repeat that follows it.
+    if (m_videoPackets != m_videoFrames || m_videoFrames == 0)
+        return Repeat::NeedsEncoding;
+    const std::vector<uint8_t> data = m_skip.make();
+    if (data.empty())
+        return Repeat::NeedsEncoding;
+    int r = av_new_packet(m_pkt.get(), int(data.size()));
+    if (r < 0) {
+        fail("out of memory", r);
+        return Repeat::Failed;
+    }
+    std::copy(data.begin(), data.end(), m_pkt->data);
+    m_pkt->pts = m_pkt->dts = pts;
+    m_pkt->duration = 1;
+    if (m_skip.repeatIsKey())
+        m_pkt->flags |= AV_PKT_FLAG_KEY;
+    av_packet_rescale_ts(m_pkt.get(), m_venc->time_base, m_vst->time_base);
+    m_pkt->stream_index = m_vst->index;
+    r = av_interleaved_write_frame(m_fmt.get(), m_pkt.get());
+    if (r < 0 || m_fmt->pb->error < 0) {
+        fail("writing the file failed", r < 0 ? r : m_fmt->pb->error);
+        return Repeat::Failed;
+    }
+    return Repeat::Written;
 }
 
 bool MediaWriter::encodeAudioFrame(bool last) {
