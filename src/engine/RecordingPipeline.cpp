@@ -412,6 +412,7 @@ void RecordingPipeline::encodeLoop(std::stop_token) {
                 held->pts = repeatPts;
                 held->pict_type = AV_PICTURE_TYPE_NONE;
                 ok = m_writer.writeVideo(held);
+                ++m_repeatsEncoded;
             }
             ok = ok && r != MediaWriter::Repeat::Failed;
         }

@@ -1,7 +1,9 @@
 // A still screen costs almost nothing to record, yet the file shows every change at its moment:
 // a window changes colour at known moments during a recording; the decoded file must show each
 // change in its frame (within one), keep its frame count and duration, and keep key frames at
-// the encoder's interval. And a machine that cannot keep up is told so.
+// the encoder's interval; where the codec has a coded repeat (a picture of skipped blocks) the
+// repeats are not encoded again, and players decode it without complaint. And a machine that
+// cannot keep up is told so.
 #include "ChangeWindow.h"
 #include "EngineFixture.h"
 
@@ -67,13 +69,16 @@ TEST_F(IdleRecording, ChangesAtKnownMomentsShowInTheirFrameWithCountDurationAndK
     struct Case {
         const char *file, *codec;
         bool hideDamage;
+        bool codedRepeats; // repeats cost no encoding (AVI: empty chunks; others: skip pictures)
     };
     constexpr int fps = 20, seconds = 4;
     ChangeWindow window(kX, kY, kW, kH);
     for (const Case &c :
-         {Case{"still.avi", nullptr, false}, Case{"still.wmv", "wmv2", false},
-          Case{"still264.avi", "libx264", false}, Case{"still.mp4", "libx264", false},
-          Case{"still.mkv", "libx264", false}, Case{"nodamage.avi", nullptr, true}}) {
+         {Case{"still.avi", nullptr, false, true}, Case{"still.wmv", nullptr, false, true},
+          Case{"stillwmv2.wmv", "wmv2", false, false}, Case{"still264.avi", "libx264", false, true},
+          Case{"still.mp4", "libx264", false, true}, Case{"still.mkv", "libx264", false, true},
+          Case{"stilljpeg.mkv", "mjpeg", false, true},
+          Case{"nodamage.avi", nullptr, true, false}}) {
         SCOPED_TRACE(c.file);
         window.fill(kColours[0]);
         if (c.hideDamage)
@@ -110,6 +115,12 @@ TEST_F(IdleRecording, ChangesAtKnownMomentsShowInTheirFrameWithCountDurationAndK
             shown.push_back(colourIndex(px, stride));
         });
         EXPECT_EQ(d.errors, 0);
+        // FFmpeg's own decoder, as players use it, has nothing to say about the stream.
+        Child check = spawn(
+            {"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-i", path(c.file), "-f", "null", "-"},
+            path("ffmpeg-check.log"));
+        EXPECT_EQ(check.wait(60), 0);
+        EXPECT_EQ(check.output(), "") << "ffmpeg reports errors decoding " << c.file;
         EXPECT_NEAR(recorded, fps * seconds, 2);
         EXPECT_EQ(d.frames, recorded) << "every slot of the recording is in the file";
         EXPECT_NEAR(d.lastVideoTime, double(recorded) / fps, 1e-3);
@@ -148,6 +159,8 @@ TEST_F(IdleRecording, ChangesAtKnownMomentsShowInTheirFrameWithCountDurationAndK
             // changes, one frame a second, key frames and the last: a small part of the slots
             EXPECT_LE(written, recorded / 3) << "a still screen is not encoded again";
         }
+        if (c.codedRepeats)
+            EXPECT_EQ(logValue(log, "repeats_encoded"), 0) << "a repeat is a coded skip picture";
     }
 }
 
