@@ -40,6 +40,7 @@ public:
         return (k & 1) ? int32_t((k + 1) / 2) : -int32_t(k / 2);
     }
     bool overrun() const { return m_overrun; }
+    size_t position() const { return m_pos; } // in bits from the start
 
 private:
     const uint8_t *m_data;

@@ -304,7 +304,8 @@ bool MediaWriter::drain(AVCodecContext *ctx, AVStream *st, bool flushing) {
             return fail("encoding failed", r);
         if (ctx == m_venc.get()) {
             ++m_videoPackets;
-            m_skip.noteEncoded(*m_pkt);
+            if (!m_skip.noteEncoded(*m_pkt))
+                return fail("out of memory", 0);
         }
         av_packet_rescale_ts(m_pkt.get(), ctx->time_base, st->time_base);
         m_pkt->stream_index = st->index;

@@ -1,7 +1,10 @@
 #include "SkipFrameMaker.h"
 #include "BitStream.h"
 
+#include <algorithm>
+
 extern "C" {
+#include <libavcodec/defs.h>
 #include <libavcodec/packet.h>
 }
 
@@ -22,6 +25,31 @@ std::vector<uint8_t> unescape(const uint8_t *p, size_t n) {
         out.push_back(p[i]);
     }
     return out;
+}
+
+std::vector<uint8_t> escape(uint8_t header, const std::vector<uint8_t> &rbsp) {
+    std::vector<uint8_t> out = {header};
+    out.reserve(rbsp.size() + rbsp.size() / 64 + 2);
+    int zeros = 0;
+    for (uint8_t b : rbsp) {
+        if (zeros >= 2 && b <= 3) {
+            out.push_back(3);
+            zeros = 0;
+        }
+        out.push_back(b);
+        zeros = b == 0 ? zeros + 1 : 0;
+    }
+    return out;
+}
+
+void overwriteBits(std::vector<uint8_t> &bytes, size_t pos, int n, uint32_t value) {
+    for (int i = 0; i < n; ++i, ++pos) {
+        const uint8_t mask = uint8_t(0x80u >> (pos % 8));
+        if ((value >> (n - 1 - i)) & 1u)
+            bytes[pos / 8] |= mask;
+        else
+            bytes[pos / 8] &= uint8_t(~mask);
+    }
 }
 
 // Profiles whose sequence parameter set carries the chroma format and bit depths.
@@ -49,11 +77,23 @@ void SkipFrameMaker::init(AVCodecID codec, bool intraOnly, int width, int height
         noteNals(extradata, extradataSize);
 }
 
-void SkipFrameMaker::noteEncoded(const AVPacket &packet) {
+bool SkipFrameMaker::noteEncoded(AVPacket &packet) {
     switch (m_kind) {
-    case Kind::H264:
-        noteNals(packet.data, size_t(packet.size));
-        break;
+    case Kind::H264: {
+        const std::vector<uint8_t> renumbered = noteNals(packet.data, size_t(packet.size));
+        if (renumbered.empty())
+            return true;
+        AVBufferRef *buf = av_buffer_alloc(renumbered.size() + AV_INPUT_BUFFER_PADDING_SIZE);
+        if (!buf)
+            return false;
+        std::copy(renumbered.begin(), renumbered.end(), buf->data);
+        std::fill(buf->data + renumbered.size(), buf->data + buf->size, uint8_t(0));
+        av_buffer_unref(&packet.buf);
+        packet.buf = buf;
+        packet.data = buf->data;
+        packet.size = int(renumbered.size());
+        return true;
+    }
     case Kind::MsMpeg4v2:
         m_havePicture = true;
         break;
@@ -66,11 +106,24 @@ void SkipFrameMaker::noteEncoded(const AVPacket &packet) {
     case Kind::None:
         break;
     }
+    return true;
 }
 
 // The encoder's packets are Annex B (start codes) also when the muxer stores them with length
 // prefixes; a packet in another form is not understood, and then no repeat is made.
-void SkipFrameMaker::noteNals(const uint8_t *data, size_t size) {
+std::vector<uint8_t> SkipFrameMaker::noteNals(const uint8_t *data, size_t size) {
+    std::vector<uint8_t> out;
+    bool changed = false;
+    auto take = [&](const uint8_t *nal, size_t n) {
+        std::vector<uint8_t> fixed = noteNal(nal, n);
+        out.insert(out.end(), {0, 0, 0, 1});
+        if (fixed.empty()) {
+            out.insert(out.end(), nal, nal + n);
+        } else {
+            out.insert(out.end(), fixed.begin(), fixed.end());
+            changed = true;
+        }
+    };
     size_t i = 0, start = 0;
     bool inNal = false;
     while (i + 2 < size) {
@@ -79,7 +132,7 @@ void SkipFrameMaker::noteNals(const uint8_t *data, size_t size) {
                 size_t end = i;
                 while (end > start && data[end - 1] == 0)
                     --end;
-                noteNal(data + start, end - start);
+                take(data + start, end - start);
             }
             i += 3;
             start = i;
@@ -89,14 +142,17 @@ void SkipFrameMaker::noteNals(const uint8_t *data, size_t size) {
         }
     }
     if (inNal && start < size)
-        noteNal(data + start, size - start);
-    else if (!inNal)
+        take(data + start, size - start);
+    if (!inNal) {
         m_havePicture = false; // not Annex B: the stream's state is unknown from here on
+        m_kind = Kind::None;
+    }
+    return changed ? out : std::vector<uint8_t>();
 }
 
-void SkipFrameMaker::noteNal(const uint8_t *nal, size_t size) {
+std::vector<uint8_t> SkipFrameMaker::noteNal(const uint8_t *nal, size_t size) {
     if (size < 2)
-        return;
+        return {};
     const int type = nal[0] & 0x1f;
     const bool reference = (nal[0] >> 5) & 3;
     const std::vector<uint8_t> rbsp = unescape(nal + 1, size - 1);
@@ -113,16 +169,20 @@ void SkipFrameMaker::noteNal(const uint8_t *nal, size_t size) {
             r.ue();        // bit depths
             r.ue();
             r.bits(1);
-            if (r.bits(1)) // scaling matrices: not written by our encoder setups
-                return void(m_sps = Sps{});
+            if (r.bits(1)) { // scaling matrices: not written by our encoder setups
+                m_sps = Sps{};
+                return {};
+            }
         }
         s.log2MaxFrameNum = int(r.ue()) + 4;
         s.pocType = int(r.ue());
         if (s.pocType == 0)
             r.ue();
-        else if (s.pocType == 1)
-            return void(m_sps = Sps{});
-        r.ue();    // reference frames
+        else if (s.pocType == 1) {
+            m_sps = Sps{};
+            return {};
+        }
+        s.refFrames = int(r.ue());
         r.bits(1); // gaps in frame_num allowed
         const uint32_t mbWidth = r.ue() + 1, mapHeight = r.ue() + 1;
         s.frameMbsOnly = r.bits(1);
@@ -150,17 +210,28 @@ void SkipFrameMaker::noteNal(const uint8_t *nal, size_t size) {
         m_pps = p;
     } else if (type == kNalSlice || type == kNalIdr) {
         if (!m_sps.valid)
-            return;
+            return {};
         r.ue(); // first macroblock
         r.ue(); // slice type
         r.ue(); // picture parameter set id
-        m_frameNum = r.bits(m_sps.log2MaxFrameNum);
-        m_lastWasReference = reference;
+        const size_t at = r.position();
+        const uint32_t coded = r.bits(m_sps.log2MaxFrameNum);
         m_havePicture = !r.overrun();
+        m_lastWasReference = reference;
+        if (type == kNalIdr)
+            m_repeatsSinceIdr = 0;
+        const uint32_t mask = (1u << m_sps.log2MaxFrameNum) - 1;
+        m_frameNum = (coded + m_repeatsSinceIdr) & mask;
+        if (m_frameNum == coded || !m_havePicture)
+            return {};
+        std::vector<uint8_t> fixed = rbsp;
+        overwriteBits(fixed, at, m_sps.log2MaxFrameNum, m_frameNum);
+        return escape(nal[0], fixed);
     }
+    return {};
 }
 
-std::vector<uint8_t> SkipFrameMaker::make() const {
+std::vector<uint8_t> SkipFrameMaker::make() {
     switch (m_kind) {
     case Kind::H264:
         return h264Skip();
@@ -183,14 +254,15 @@ std::vector<uint8_t> SkipFrameMaker::make() const {
     return {};
 }
 
-std::vector<uint8_t> SkipFrameMaker::h264Skip() const {
-    // Only the setups written here: CAVLC, one slice group, progressive, order type 2.
-    if (!m_havePicture || !m_sps.valid || !m_pps.valid || m_sps.pocType != 2 ||
-        !m_sps.frameMbsOnly || m_pps.cabac || m_pps.sliceGroups || m_sps.mbs <= 0)
+std::vector<uint8_t> SkipFrameMaker::h264Skip() {
+    // Only the setups written here: CAVLC, one slice group, progressive, order type 2, and one
+    // reference frame (the encoder's frames after repeats refer to the last picture only).
+    if (!m_havePicture || !m_lastWasReference || !m_sps.valid || !m_pps.valid ||
+        m_sps.pocType != 2 || !m_sps.frameMbsOnly || m_sps.refFrames != 1 || m_pps.cabac ||
+        m_pps.sliceGroups || m_sps.mbs <= 0)
         return {};
-    // A non-reference picture takes the number after the last reference picture's.
-    const uint32_t frameNum =
-        (m_frameNum + (m_lastWasReference ? 1 : 0)) % (1u << m_sps.log2MaxFrameNum);
+    const uint32_t mask = (1u << m_sps.log2MaxFrameNum) - 1;
+    const uint32_t frameNum = (m_frameNum + 1) & mask;
     BitWriter w;
     w.ue(0); // first macroblock
     w.ue(5); // P, as every slice of the picture
@@ -209,22 +281,17 @@ std::vector<uint8_t> SkipFrameMaker::h264Skip() const {
         if (m_sps.chromaFormat != 0)
             w.bits(1, 0);
     }
-    w.se(0); // quantiser as the picture's
+    w.bits(1, 0); // reference marking by sliding window, as the encoder's frames
+    w.se(0);      // quantiser as the picture's
     if (m_pps.deblockingControl)
         w.ue(1);               // nothing to filter between copied macroblocks
     w.ue(uint32_t(m_sps.mbs)); // every macroblock skipped
     w.bits(1, 1);              // stop bit
     w.align();
-
-    std::vector<uint8_t> out = {0, 0, 0, 1, 0x01}; // non-reference slice, not IDR
-    int zeros = 0;
-    for (uint8_t b : w.bytes()) {
-        if (zeros >= 2 && b <= 3) {
-            out.push_back(3);
-            zeros = 0;
-        }
-        out.push_back(b);
-        zeros = b == 0 ? zeros + 1 : 0;
-    }
+    m_frameNum = frameNum;
+    m_repeatsSinceIdr = (m_repeatsSinceIdr + 1) & mask;
+    std::vector<uint8_t> out = {0, 0, 0, 1};
+    const std::vector<uint8_t> nal = escape(0x41, w.bytes()); // reference P slice, not IDR
+    out.insert(out.end(), nal.begin(), nal.end());
     return out;
 }
