@@ -72,6 +72,7 @@ bool MediaWriter::open(const Config &cfg, std::string &error) {
         return false;
     }
     m_fmt.reset(raw);
+    m_fillGaps = std::string(cfg.container) != "avi";
     if (!openVideo(error))
         return false;
     if (cfg.audio && !openAudio(error))
@@ -319,6 +320,17 @@ bool MediaWriter::drain(AVCodecContext *ctx, AVStream *st, bool flushing) {
 bool MediaWriter::writeVideo(AVFrame *frame) {
     if (m_failed || !m_venc)
         return false;
+    // Slots the machine could not keep up with leave a gap before this frame. AVI fills it with
+    // empty chunks itself; elsewhere a gap would make the rate vary (editors want it constant),
+    // so it gets coded repeats where the codec has them: the picture before holds, as in AVI.
+    if (frame && m_fillGaps)
+        for (int64_t slot = m_nextVideoPts; slot < frame->pts; ++slot)
+            if (writeRepeat(slot) != Repeat::Written)
+                break;
+    if (m_failed)
+        return false;
+    if (frame)
+        m_nextVideoPts = frame->pts + 1;
     // constant quality: the MPEG-family encoders take the quantiser from each frame
     if (frame && (m_venc->flags & AV_CODEC_FLAG_QSCALE))
         frame->quality = m_venc->global_quality;
@@ -355,6 +367,7 @@ MediaWriter::Repeat MediaWriter::writeRepeat(int64_t pts) {
         fail("writing the file failed", r < 0 ? r : m_fmt->pb->error);
         return Repeat::Failed;
     }
+    m_nextVideoPts = pts + 1;
     return Repeat::Written;
 }
 

@@ -54,7 +54,8 @@ public:
     bool flipRows() const { return m_flipRows; }
     const Config &config() const { return m_config; }
 
-    // A frame whose pts counts frames (time base 1 / frame rate). False once writing failed.
+    // A frame whose pts counts frames (time base 1 / frame rate), after any slots skipped
+    // before it (filled with coded repeats where there are some). False once writing failed.
     bool writeVideo(AVFrame *frame);
     // A still screen's slot at `pts`, showing the frame before again. Written as a coded repeat
     // where the codec has one (SkipFrameMaker) and the encoder holds no frame back; otherwise
@@ -97,6 +98,8 @@ private:
     int64_t m_videoFrames = 0;
     int64_t m_videoPackets = 0; // from the encoder; fewer than m_videoFrames while it holds some
     SkipFrameMaker m_skip;
+    int64_t m_nextVideoPts = 0; // the slot after the last frame or repeat written
+    bool m_fillGaps = false;    // skipped slots get repeats (all containers but AVI)
     AVPixelFormat m_pixFmt = AV_PIX_FMT_YUV420P;
     bool m_fullRange = false, m_flipRows = false;
     bool m_headerWritten = false, m_failed = false, m_closed = false;

@@ -159,8 +159,9 @@ TEST_F(IdleRecording, ChangesAtKnownMomentsShowInTheirFrameWithCountDurationAndK
             // changes, one frame a second, key frames and the last: a small part of the slots
             EXPECT_LE(written, recorded / 3) << "a still screen is not encoded again";
         }
-        if (c.codedRepeats)
+        if (c.codedRepeats) {
             EXPECT_EQ(logValue(log, "repeats_encoded"), 0) << "a repeat is a coded skip picture";
+        }
     }
 }
 
