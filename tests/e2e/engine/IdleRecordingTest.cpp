@@ -56,6 +56,24 @@ std::vector<int64_t> keyFrameSlots(const std::string &path) {
     return keys;
 }
 
+// Coded pictures of the video stream, empty ones (AVI's repeats) left out.
+long long videoPackets(const std::string &path) {
+    long long n = 0;
+    AVFormatContext *fmt = nullptr;
+    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0)
+        return -1;
+    avformat_find_stream_info(fmt, nullptr);
+    const int v = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    AVPacket *pkt = av_packet_alloc();
+    while (v >= 0 && av_read_frame(fmt, pkt) >= 0) {
+        n += pkt->stream_index == v && pkt->size > 0;
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    avformat_close_input(&fmt);
+    return n;
+}
+
 class IdleRecording : public EngineRecording {
 protected:
     void TearDown() override {
@@ -173,20 +191,36 @@ TEST_F(IdleRecording, FramesTheMachineCouldNotKeepUpWithAreTold) {
                        path("busy.log"));
     ASSERT_TRUE(busy.waitFor("ready", 20)) << busy.output();
     setenv("CAPTURO_SLOW_ENCODER_MS", "150", 1);
-    const int code = record({"--out", path("slow.avi"), "--crop", kCrop, "--fps", "20", "--seconds",
-                             "3", "--no-cursor"});
+    struct Case {
+        const char *file, *codec;
+        bool packetPerSlot; // the container has no empty chunk: a skipped slot is a repeat
+    };
+    for (const Case &c : {Case{"slow.avi", nullptr, false}, Case{"slow.wmv", nullptr, true},
+                          Case{"slow.mp4", "libx264", true}, Case{"slow.mkv", "libx264", true}}) {
+        SCOPED_TRACE(c.file);
+        std::vector<std::string> args{"--out", path(c.file), "--crop", kCrop,        "--fps",
+                                      "20",    "--seconds",  "3",      "--no-cursor"};
+        if (c.codec)
+            args.insert(args.end(), {"--codec", c.codec});
+        const int code = record(args);
+        ASSERT_EQ(code, 0) << m_log;
+        const long long skipped = logValue(m_log, "skipped"),
+                        recorded = logValue(m_log, "recorded");
+        EXPECT_GT(skipped, 0) << m_log;
+        EXPECT_NE(m_log.find(std::to_string(skipped) + " frames of " + std::to_string(recorded) +
+                             " could not be recorded in time"),
+                  std::string::npos)
+            << m_log;
+        const Decoded d = decode(path(c.file));
+        EXPECT_EQ(d.errors, 0);
+        EXPECT_EQ(d.frames, recorded);
+        EXPECT_NEAR(d.lastVideoTime, recorded / 20.0, 1e-3);
+        // A constant rate, as editors expect: one picture per slot, the skipped ones included.
+        if (c.packetPerSlot) {
+            EXPECT_EQ(videoPackets(path(c.file)), recorded);
+        }
+    }
     busy.terminate();
-    ASSERT_EQ(code, 0) << m_log;
-    const long long skipped = logValue(m_log, "skipped"), recorded = logValue(m_log, "recorded");
-    EXPECT_GT(skipped, 0) << m_log;
-    EXPECT_NE(m_log.find(std::to_string(skipped) + " frames of " + std::to_string(recorded) +
-                         " could not be recorded in time"),
-              std::string::npos)
-        << m_log;
-    const Decoded d = decode(path("slow.avi"));
-    EXPECT_EQ(d.errors, 0);
-    EXPECT_EQ(d.frames, recorded);
-    EXPECT_NEAR(d.lastVideoTime, recorded / 20.0, 1e-3);
 }
 
 } // namespace
