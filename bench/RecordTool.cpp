@@ -11,8 +11,9 @@
 // --second-audio-device records that one too, mixed into the same track.
 // Prints "recording W H" once the file is being written, then "started_us=T" (the steady clock
 // just after the start, so a harness can place the file's moments on its own clock), and at the end
-// "written=N skipped=N recorded=N cpu_s=F maxrss_kb=N" (recorded: frame slots in the file, written
-// ones, repeats of a still screen and skipped ones); on an engine error "error: REASON" (exit 3).
+// "written=N skipped=N recorded=N cpu_s=F maxrss_kb=N repeats_encoded=N" (recorded: frame slots in
+// the file, written ones, repeats of a still screen and skipped ones; repeats_encoded: repeats the
+// codec could not write as a coded repeat); on an engine error "error: REASON" (exit 3).
 // SIGTERM, SIGINT and SIGHUP stop the recording cleanly (exit 0).
 // --wayland records the desktop portal's screen-sharing stream (the program's way on a Wayland
 // desktop), keeping the desktop's permission in the --token file; "portal: MESSAGE" and exit 4
@@ -154,9 +155,11 @@ int main(int argc, char **argv) {
         getrusage(RUSAGE_SELF, &ru);
         const double cpu = ru.ru_utime.tv_sec + ru.ru_utime.tv_usec / 1e6 + ru.ru_stime.tv_sec +
                            ru.ru_stime.tv_usec / 1e6;
-        std::printf("written=%lld skipped=%lld recorded=%lld cpu_s=%.3f maxrss_kb=%ld\n",
+        std::printf("written=%lld skipped=%lld recorded=%lld cpu_s=%.3f maxrss_kb=%ld "
+                    "repeats_encoded=%lld\n",
                     (long long)g.FramesWritten(), (long long)g.FramesSkipped(),
-                    (long long)g.FramesRecorded(), cpu, ru.ru_maxrss);
+                    (long long)g.FramesRecorded(), cpu, ru.ru_maxrss,
+                    (long long)g.FramesRepeatedByEncoding());
         std::fflush(stdout);
         app.exit(exitCode);
     };

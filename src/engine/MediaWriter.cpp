@@ -72,6 +72,7 @@ bool MediaWriter::open(const Config &cfg, std::string &error) {
         return false;
     }
     m_fmt.reset(raw);
+    m_fillGaps = std::string(cfg.container) != "avi";
     if (!openVideo(error))
         return false;
     if (cfg.audio && !openAudio(error))
@@ -209,6 +210,9 @@ bool MediaWriter::openVideo(std::string &error) {
         error = "cannot open the video encoder: " + avErrorText(r);
         return false;
     }
+    const AVCodecDescriptor *desc = avcodec_descriptor_get(codec->id);
+    m_skip.init(codec->id, desc && (desc->props & AV_CODEC_PROP_INTRA_ONLY), c->width, c->height,
+                c->extradata, size_t(std::max(0, c->extradata_size)));
     m_vst = avformat_new_stream(m_fmt.get(), nullptr);
     avcodec_parameters_from_context(m_vst->codecpar, c);
     m_vst->time_base = c->time_base;
@@ -299,6 +303,11 @@ bool MediaWriter::drain(AVCodecContext *ctx, AVStream *st, bool flushing) {
             return true;
         if (r < 0)
             return fail("encoding failed", r);
+        if (ctx == m_venc.get()) {
+            ++m_videoPackets;
+            if (!m_skip.noteEncoded(*m_pkt))
+                return fail("out of memory", 0);
+        }
         av_packet_rescale_ts(m_pkt.get(), ctx->time_base, st->time_base);
         m_pkt->stream_index = st->index;
         r = av_interleaved_write_frame(m_fmt.get(), m_pkt.get());
@@ -311,6 +320,17 @@ bool MediaWriter::drain(AVCodecContext *ctx, AVStream *st, bool flushing) {
 bool MediaWriter::writeVideo(AVFrame *frame) {
     if (m_failed || !m_venc)
         return false;
+    // Slots the machine could not keep up with leave a gap before this frame. AVI fills it with
+    // empty chunks itself; elsewhere a gap would make the rate vary (editors want it constant),
+    // so it gets coded repeats where the codec has them: the picture before holds, as in AVI.
+    if (frame && m_fillGaps)
+        for (int64_t slot = m_nextVideoPts; slot < frame->pts; ++slot)
+            if (writeRepeat(slot) != Repeat::Written)
+                break;
+    if (m_failed)
+        return false;
+    if (frame)
+        m_nextVideoPts = frame->pts + 1;
     // constant quality: the MPEG-family encoders take the quantiser from each frame
     if (frame && (m_venc->flags & AV_CODEC_FLAG_QSCALE))
         frame->quality = m_venc->global_quality;
@@ -319,6 +339,36 @@ bool MediaWriter::writeVideo(AVFrame *frame) {
         return fail("encoding failed", r);
     ++m_videoFrames;
     return drain(m_venc.get(), m_vst, false);
+}
+
+MediaWriter::Repeat MediaWriter::writeRepeat(int64_t pts) {
+    if (m_failed || !m_venc)
+        return Repeat::Failed;
+    // A frame still inside the encoder would come out after the repeat that follows it.
+    if (m_videoPackets != m_videoFrames || m_videoFrames == 0)
+        return Repeat::NeedsEncoding;
+    const std::vector<uint8_t> data = m_skip.make();
+    if (data.empty())
+        return Repeat::NeedsEncoding;
+    int r = av_new_packet(m_pkt.get(), int(data.size()));
+    if (r < 0) {
+        fail("out of memory", r);
+        return Repeat::Failed;
+    }
+    std::copy(data.begin(), data.end(), m_pkt->data);
+    m_pkt->pts = m_pkt->dts = pts;
+    m_pkt->duration = 1;
+    if (m_skip.repeatIsKey())
+        m_pkt->flags |= AV_PKT_FLAG_KEY;
+    av_packet_rescale_ts(m_pkt.get(), m_venc->time_base, m_vst->time_base);
+    m_pkt->stream_index = m_vst->index;
+    r = av_interleaved_write_frame(m_fmt.get(), m_pkt.get());
+    if (r < 0 || m_fmt->pb->error < 0) {
+        fail("writing the file failed", r < 0 ? r : m_fmt->pb->error);
+        return Repeat::Failed;
+    }
+    m_nextVideoPts = pts + 1;
+    return Repeat::Written;
 }
 
 bool MediaWriter::encodeAudioFrame(bool last) {

@@ -2,6 +2,7 @@
 
 #include "EncoderSettings.h"
 #include "FfmpegPtr.h"
+#include "SkipFrameMaker.h"
 
 #include <QString>
 #include <cstdint>
@@ -53,8 +54,14 @@ public:
     bool flipRows() const { return m_flipRows; }
     const Config &config() const { return m_config; }
 
-    // A frame whose pts counts frames (time base 1 / frame rate). False once writing failed.
+    // A frame whose pts counts frames (time base 1 / frame rate), after any slots skipped
+    // before it (filled with coded repeats where there are some). False once writing failed.
     bool writeVideo(AVFrame *frame);
+    // A still screen's slot at `pts`, showing the frame before again. Written as a coded repeat
+    // where the codec has one (SkipFrameMaker) and the encoder holds no frame back; otherwise
+    // NeedsEncoding, and the caller encodes the frame before again.
+    enum class Repeat { Written, NeedsEncoding, Failed };
+    Repeat writeRepeat(int64_t pts);
     // Interleaved S16 samples continuing the track; encoded in the encoder's frame size.
     bool writeAudio(const int16_t *samples, int frames);
     // Hands what was muxed to the kernel; remembers the end of complete data (lastGoodPos).
@@ -89,6 +96,10 @@ private:
     int64_t m_audioPts = 0;             // the encoder's sample count, from the priming on
     int64_t m_audioTrim = 0;            // samples of the track still to leave out for the priming
     int64_t m_videoFrames = 0;
+    int64_t m_videoPackets = 0; // from the encoder; fewer than m_videoFrames while it holds some
+    SkipFrameMaker m_skip;
+    int64_t m_nextVideoPts = 0; // the slot after the last frame or repeat written
+    bool m_fillGaps = false;    // skipped slots get repeats (all containers but AVI)
     AVPixelFormat m_pixFmt = AV_PIX_FMT_YUV420P;
     bool m_fullRange = false, m_flipRows = false;
     bool m_headerWritten = false, m_failed = false, m_closed = false;

@@ -407,9 +407,14 @@ void RecordingPipeline::encodeLoop(std::stop_token) {
                 releaseFrame(f);
             }
         } else if (item && held && ok) {
-            held->pts = repeatPts;
-            held->pict_type = AV_PICTURE_TYPE_NONE;
-            ok = m_writer.writeVideo(held);
+            const MediaWriter::Repeat r = m_writer.writeRepeat(repeatPts);
+            if (r == MediaWriter::Repeat::NeedsEncoding) {
+                held->pts = repeatPts;
+                held->pict_type = AV_PICTURE_TYPE_NONE;
+                ok = m_writer.writeVideo(held);
+                ++m_repeatsEncoded;
+            }
+            ok = ok && r != MediaWriter::Repeat::Failed;
         }
         if (ok && clock::now() >= deadline) {
             ok = m_writer.flushIo();

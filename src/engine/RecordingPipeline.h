@@ -72,6 +72,8 @@ public:
     int64_t framesRecorded() const { return m_slots.load(); }
     // Slots that repeat the previous picture because nothing on the screen changed.
     int64_t framesRepeated() const { return m_repeated.load(); }
+    // Of those, the ones encoded again: the codec has no coded repeat (MediaWriter::writeRepeat).
+    int64_t framesRepeatedByEncoding() const { return m_repeatsEncoded.load(); }
     bool failed() const { return m_failed.load(); }
     const RecordingClock &clock() const { return m_clock; }
 
@@ -128,7 +130,7 @@ private:
 
     void noteSkipped(int64_t slot, int64_t count);
     std::vector<SkippedSpan> m_skippedSpans; // stream thread until stop()
-    std::atomic<int64_t> m_skipped{0}, m_written{0}, m_slots{0}, m_repeated{0};
+    std::atomic<int64_t> m_skipped{0}, m_written{0}, m_slots{0}, m_repeated{0}, m_repeatsEncoded{0};
     std::atomic<bool> m_failed{false}, m_finalised{false}, m_running{false};
     bool m_warnedSkip = false;
     // wall time per stage, printed at stop with CAPTURO_PROFILE set (tuning aid)

@@ -41,7 +41,7 @@ struct TVideoGrabber::Impl {
     int overlaySlot = 0;
 
     std::unique_ptr<RecordingPipeline> pipeline;
-    int64_t lastSkipped = 0, lastWritten = 0, lastRecorded = 0;
+    int64_t lastSkipped = 0, lastWritten = 0, lastRecorded = 0, lastRepeatsEncoded = 0;
     std::vector<SkippedSpan> lastSkippedSpans;
 
     ImageOverlaySettings &overlay() { return overlays[size_t(overlaySlot)]; }
@@ -209,7 +209,7 @@ bool TVideoGrabber::StartRecording() {
     }
     d->width = pipeline->width();
     d->height = pipeline->height();
-    d->lastSkipped = d->lastWritten = d->lastRecorded = 0;
+    d->lastSkipped = d->lastWritten = d->lastRecorded = d->lastRepeatsEncoded = 0;
     d->lastSkippedSpans.clear();
     d->pipeline = std::move(pipeline);
     return true;
@@ -237,6 +237,7 @@ bool TVideoGrabber::StopRecording() {
     const bool ok = d->pipeline->stop() && !d->pipeline->failed();
     d->lastSkipped = d->pipeline->framesSkipped();
     d->lastWritten = d->pipeline->framesWritten();
+    d->lastRepeatsEncoded = d->pipeline->framesRepeatedByEncoding();
     d->lastRecorded = d->pipeline->framesRecorded();
     d->lastSkippedSpans = d->pipeline->skippedSpans();
     if (d->lastSkipped > 0)
@@ -272,6 +273,9 @@ std::vector<SkippedSpan> TVideoGrabber::SkippedSpans() const {
 }
 int64_t TVideoGrabber::FramesWritten() const {
     return d->pipeline ? d->pipeline->framesWritten() : d->lastWritten;
+}
+int64_t TVideoGrabber::FramesRepeatedByEncoding() const {
+    return d->pipeline ? d->pipeline->framesRepeatedByEncoding() : d->lastRepeatsEncoded;
 }
 int64_t TVideoGrabber::FramesRecorded() const {
     return d->pipeline ? d->pipeline->framesRecorded() : d->lastRecorded;

@@ -74,6 +74,9 @@ public:
     std::string FasterCompressor() const;
     // Frames written into the last recording.
     int64_t FramesWritten() const;
+    // Repeats of a still screen that were encoded again, as the codec has no coded repeat
+    // (the others cost no encoding), in the running or last recording.
+    int64_t FramesRepeatedByEncoding() const;
     // Frame slots in the file (written, repeated or skipped) of the running or last recording.
     int64_t FramesRecorded() const;
     // Where StartRecording notes an unfinished recording until StopRecording (empty: a hidden

@@ -1,7 +1,9 @@
 // A still screen costs almost nothing to record, yet the file shows every change at its moment:
 // a window changes colour at known moments during a recording; the decoded file must show each
 // change in its frame (within one), keep its frame count and duration, and keep key frames at
-// the encoder's interval. And a machine that cannot keep up is told so.
+// the encoder's interval; where the codec has a coded repeat (a picture of skipped blocks) the
+// repeats are not encoded again, and players decode it without complaint. And a machine that
+// cannot keep up is told so.
 #include "ChangeWindow.h"
 #include "EngineFixture.h"
 
@@ -54,6 +56,24 @@ std::vector<int64_t> keyFrameSlots(const std::string &path) {
     return keys;
 }
 
+// Coded pictures of the video stream, empty ones (AVI's repeats) left out.
+long long videoPackets(const std::string &path) {
+    long long n = 0;
+    AVFormatContext *fmt = nullptr;
+    if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0)
+        return -1;
+    avformat_find_stream_info(fmt, nullptr);
+    const int v = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+    AVPacket *pkt = av_packet_alloc();
+    while (v >= 0 && av_read_frame(fmt, pkt) >= 0) {
+        n += pkt->stream_index == v && pkt->size > 0;
+        av_packet_unref(pkt);
+    }
+    av_packet_free(&pkt);
+    avformat_close_input(&fmt);
+    return n;
+}
+
 class IdleRecording : public EngineRecording {
 protected:
     void TearDown() override {
@@ -67,13 +87,16 @@ TEST_F(IdleRecording, ChangesAtKnownMomentsShowInTheirFrameWithCountDurationAndK
     struct Case {
         const char *file, *codec;
         bool hideDamage;
+        bool codedRepeats; // repeats cost no encoding (AVI: empty chunks; others: skip pictures)
     };
     constexpr int fps = 20, seconds = 4;
     ChangeWindow window(kX, kY, kW, kH);
     for (const Case &c :
-         {Case{"still.avi", nullptr, false}, Case{"still.wmv", "wmv2", false},
-          Case{"still264.avi", "libx264", false}, Case{"still.mp4", "libx264", false},
-          Case{"still.mkv", "libx264", false}, Case{"nodamage.avi", nullptr, true}}) {
+         {Case{"still.avi", nullptr, false, true}, Case{"still.wmv", nullptr, false, true},
+          Case{"stillwmv2.wmv", "wmv2", false, false}, Case{"still264.avi", "libx264", false, true},
+          Case{"still.mp4", "libx264", false, true}, Case{"still.mkv", "libx264", false, true},
+          Case{"stilljpeg.mkv", "mjpeg", false, true},
+          Case{"nodamage.avi", nullptr, true, false}}) {
         SCOPED_TRACE(c.file);
         window.fill(kColours[0]);
         if (c.hideDamage)
@@ -110,6 +133,12 @@ TEST_F(IdleRecording, ChangesAtKnownMomentsShowInTheirFrameWithCountDurationAndK
             shown.push_back(colourIndex(px, stride));
         });
         EXPECT_EQ(d.errors, 0);
+        // FFmpeg's own decoder, as players use it, has nothing to say about the stream.
+        Child check = spawn(
+            {"/usr/bin/ffmpeg", "-nostdin", "-v", "error", "-i", path(c.file), "-f", "null", "-"},
+            path("ffmpeg-check.log"));
+        EXPECT_EQ(check.wait(60), 0);
+        EXPECT_EQ(check.output(), "") << "ffmpeg reports errors decoding " << c.file;
         EXPECT_NEAR(recorded, fps * seconds, 2);
         EXPECT_EQ(d.frames, recorded) << "every slot of the recording is in the file";
         EXPECT_NEAR(d.lastVideoTime, double(recorded) / fps, 1e-3);
@@ -148,6 +177,9 @@ TEST_F(IdleRecording, ChangesAtKnownMomentsShowInTheirFrameWithCountDurationAndK
             // changes, one frame a second, key frames and the last: a small part of the slots
             EXPECT_LE(written, recorded / 3) << "a still screen is not encoded again";
         }
+        if (c.codedRepeats) {
+            EXPECT_EQ(logValue(log, "repeats_encoded"), 0) << "a repeat is a coded skip picture";
+        }
     }
 }
 
@@ -159,20 +191,36 @@ TEST_F(IdleRecording, FramesTheMachineCouldNotKeepUpWithAreTold) {
                        path("busy.log"));
     ASSERT_TRUE(busy.waitFor("ready", 20)) << busy.output();
     setenv("CAPTURO_SLOW_ENCODER_MS", "150", 1);
-    const int code = record({"--out", path("slow.avi"), "--crop", kCrop, "--fps", "20", "--seconds",
-                             "3", "--no-cursor"});
+    struct Case {
+        const char *file, *codec;
+        bool packetPerSlot; // the container has no empty chunk: a skipped slot is a repeat
+    };
+    for (const Case &c : {Case{"slow.avi", nullptr, false}, Case{"slow.wmv", nullptr, true},
+                          Case{"slow.mp4", "libx264", true}, Case{"slow.mkv", "libx264", true}}) {
+        SCOPED_TRACE(c.file);
+        std::vector<std::string> args{"--out", path(c.file), "--crop", kCrop,        "--fps",
+                                      "20",    "--seconds",  "3",      "--no-cursor"};
+        if (c.codec)
+            args.insert(args.end(), {"--codec", c.codec});
+        const int code = record(args);
+        ASSERT_EQ(code, 0) << m_log;
+        const long long skipped = logValue(m_log, "skipped"),
+                        recorded = logValue(m_log, "recorded");
+        EXPECT_GT(skipped, 0) << m_log;
+        EXPECT_NE(m_log.find(std::to_string(skipped) + " frames of " + std::to_string(recorded) +
+                             " could not be recorded in time"),
+                  std::string::npos)
+            << m_log;
+        const Decoded d = decode(path(c.file));
+        EXPECT_EQ(d.errors, 0);
+        EXPECT_EQ(d.frames, recorded);
+        EXPECT_NEAR(d.lastVideoTime, recorded / 20.0, 1e-3);
+        // A constant rate, as editors expect: one picture per slot, the skipped ones included.
+        if (c.packetPerSlot) {
+            EXPECT_EQ(videoPackets(path(c.file)), recorded);
+        }
+    }
     busy.terminate();
-    ASSERT_EQ(code, 0) << m_log;
-    const long long skipped = logValue(m_log, "skipped"), recorded = logValue(m_log, "recorded");
-    EXPECT_GT(skipped, 0) << m_log;
-    EXPECT_NE(m_log.find(std::to_string(skipped) + " frames of " + std::to_string(recorded) +
-                         " could not be recorded in time"),
-              std::string::npos)
-        << m_log;
-    const Decoded d = decode(path("slow.avi"));
-    EXPECT_EQ(d.errors, 0);
-    EXPECT_EQ(d.frames, recorded);
-    EXPECT_NEAR(d.lastVideoTime, recorded / 20.0, 1e-3);
 }
 
 } // namespace
