@@ -323,6 +323,18 @@ bool MediaWriter::writeVideo(AVFrame *frame) {
     // Slots the machine could not keep up with leave a gap before this frame. AVI fills it with
     // empty chunks itself; elsewhere a gap would make the rate vary (editors want it constant),
     // so it gets coded repeats where the codec has them: the picture before holds, as in AVI.
+    if (frame && m_fillGaps && m_videoFrames == 0 && frame->pts > m_nextVideoPts) {
+        // Slots skipped before the first picture have none to repeat (a stream thread that
+        // woke late at the start): the first picture also takes the file's first slot, so the
+        // picture starts with the sound and the rest of the gap gets repeats of it.
+        const int64_t own = frame->pts;
+        frame->pts = m_nextVideoPts;
+        const bool sent = sendVideo(frame);
+        frame->pts = own;
+        if (!sent)
+            return false;
+        ++m_nextVideoPts;
+    }
     if (frame && m_fillGaps)
         for (int64_t slot = m_nextVideoPts; slot < frame->pts; ++slot)
             if (writeRepeat(slot) != Repeat::Written)
@@ -331,6 +343,10 @@ bool MediaWriter::writeVideo(AVFrame *frame) {
         return false;
     if (frame)
         m_nextVideoPts = frame->pts + 1;
+    return sendVideo(frame);
+}
+
+bool MediaWriter::sendVideo(AVFrame *frame) {
     // constant quality: the MPEG-family encoders take the quantiser from each frame
     if (frame && (m_venc->flags & AV_CODEC_FLAG_QSCALE))
         frame->quality = m_venc->global_quality;

@@ -81,6 +81,8 @@ private:
     const AVCodec *findCarriedEncoder(const QString &encoder, std::string &error) const;
     bool openVideo(std::string &error);
     bool openAudio(std::string &error);
+    // Encodes one picture (null: flushes) and writes what the encoder gives back.
+    bool sendVideo(AVFrame *frame);
     bool drain(AVCodecContext *ctx, AVStream *st, bool flushing);
     bool encodeAudioFrame(bool last);
     bool fail(const std::string &what, int err);
