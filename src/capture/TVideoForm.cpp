@@ -161,12 +161,21 @@ void TVideoForm::waitForGeometry(const QRect &requested) {
     if (!isVisible())
         return;
     X11WindowList::roundTrip();
+    // The window manager moves the window when it gets to it: on a busy machine that can take
+    // longer than half a second, and the area read before then would still be the old one. A
+    // request that came while it was still placing the newly shown window can be lost under
+    // its placement: after a while it is asked once more.
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < 500) {
+    bool askedAgain = false;
+    while (t.elapsed() < 2000) {
         const DesktopWindow w = X11WindowList::windowInfo(uint32_t(internalWinId()));
         if (!w.viewable || w.frame == requested)
             break;
+        if (!askedAgain && t.elapsed() > 500) {
+            askedAgain = true;
+            X11WindowList::requestGeometry(uint32_t(internalWinId()), requested);
+        }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QThread::msleep(5);
     }

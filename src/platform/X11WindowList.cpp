@@ -178,6 +178,19 @@ uint32_t topLevelOf(uint32_t id) {
     return w;
 }
 
+void requestGeometry(uint32_t id, const QRect &rect) {
+    xcb_connection_t *c = X11::connection();
+    if (!c || !id || rect.isEmpty())
+        return;
+    const uint32_t values[] = {uint32_t(rect.x()), uint32_t(rect.y()), uint32_t(rect.width()),
+                               uint32_t(rect.height())};
+    xcb_configure_window(c, id,
+                         XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y | XCB_CONFIG_WINDOW_WIDTH |
+                             XCB_CONFIG_WINDOW_HEIGHT,
+                         values);
+    xcb_flush(c);
+}
+
 void roundTrip() {
     xcb_connection_t *c = X11::connection();
     if (!c)

@@ -36,6 +36,10 @@ bool isViewable(uint32_t id);
 // it, or the window itself when nothing reparented it. 0 when the window is gone.
 uint32_t topLevelOf(uint32_t id);
 
+// Asks for the window's rectangle again (position and size of the window itself), as a
+// configure request the window manager handles.
+void requestGeometry(uint32_t id, const QRect &rect);
+
 // Flushes what Qt has queued and waits until the server has processed it.
 void roundTrip();
 
