@@ -146,15 +146,19 @@ bool TVideoForm::sizeLocked() const {
 
 // --- capture rectangle ------------------------------------------------------------------
 
-QRect TVideoForm::CaptureRect() const {
-    QRect bounds = geometry();
+QRect TVideoForm::rectOnScreen() const {
     // Qt can be wrong about where a frameless tool window is; X is not.
     if (isVisible() && internalWinId()) {
         const DesktopWindow w = X11WindowList::windowInfo(uint32_t(internalWinId()));
         if (w.viewable && w.frame.isValid())
-            bounds = w.frame;
+            return w.frame;
     }
-    return captureRectFromWindow(bounds);
+    return {};
+}
+
+QRect TVideoForm::CaptureRect() const {
+    const QRect shown = rectOnScreen();
+    return captureRectFromWindow(shown.isValid() ? shown : geometry());
 }
 
 void TVideoForm::waitForGeometry(const QRect &requested) {
@@ -268,12 +272,7 @@ void TVideoForm::closeEvent(QCloseEvent *event) {
 void TVideoForm::HideForRecording() {
     // Qt can hold a stale rectangle for this frameless window (a late configure event): the one
     // X shows is where the window comes back and what the area is while it is away.
-    QRect onScreen;
-    if (isVisible() && internalWinId()) {
-        const DesktopWindow w = X11WindowList::windowInfo(uint32_t(internalWinId()));
-        if (w.viewable && w.frame.isValid())
-            onScreen = w.frame;
-    }
+    const QRect onScreen = rectOnScreen();
     ScreenSettle::hideAndWait(this);
     if (onScreen.isValid() && geometry() != onScreen)
         setGeometry(onScreen);

@@ -43,6 +43,8 @@ public:
     // --- capture rectangle ---------------------------------------------------------------
     // Desktop rectangle inside the frame, from the window's bounds as X has them while shown.
     QRect CaptureRect() const;
+    // The window's rectangle as X shows it; empty while it is not shown.
+    QRect rectOnScreen() const;
     void SetCaptureSize(int width, int height);
     // left, top, right, bottom: right and bottom are exclusive.
     void FitCaptureToRect(int left, int top, int right, int bottom);
