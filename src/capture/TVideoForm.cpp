@@ -167,17 +167,19 @@ void TVideoForm::waitForGeometry(const QRect &requested) {
     X11WindowList::roundTrip();
     // The window manager moves the window when it gets to it: on a busy machine that can take
     // longer than half a second, and the area read before then would still be the old one. A
-    // request that came while it was still placing the newly shown window can be lost under
-    // its placement: after a while it is asked once more.
+    // window shown a moment ago may not be mapped yet: the window manager then places it by its
+    // own rules once it takes it over, and a request made before that can be lost. So the wait
+    // goes on until the window is on the screen, and the request is made again while the
+    // window stays somewhere else.
     QElapsedTimer t;
     t.start();
-    bool askedAgain = false;
-    while (t.elapsed() < 2000) {
+    qint64 asked = 0;
+    while (t.elapsed() < 2000 && isVisible()) {
         const DesktopWindow w = X11WindowList::windowInfo(uint32_t(internalWinId()));
-        if (!w.viewable || w.frame == requested)
+        if (w.viewable && w.frame == requested)
             break;
-        if (!askedAgain && t.elapsed() > 500) {
-            askedAgain = true;
+        if (w.viewable && t.elapsed() - asked > 300) {
+            asked = t.elapsed();
             X11WindowList::requestGeometry(uint32_t(internalWinId()), requested);
         }
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
