@@ -156,9 +156,13 @@ QRect TVideoForm::rectOnScreen() const {
     return {};
 }
 
-QRect TVideoForm::CaptureRect() const {
+QRect TVideoForm::windowRect() const {
     const QRect shown = rectOnScreen();
-    return captureRectFromWindow(shown.isValid() ? shown : geometry());
+    return shown.isValid() ? shown : geometry();
+}
+
+QRect TVideoForm::CaptureRect() const {
+    return captureRectFromWindow(windowRect());
 }
 
 void TVideoForm::waitForGeometry(const QRect &requested) {
@@ -188,7 +192,7 @@ void TVideoForm::waitForGeometry(const QRect &requested) {
 }
 
 void TVideoForm::SetCaptureSize(int width, int height) {
-    const QRect wanted(geometry().topLeft(), windowSizeForCapture(width, height));
+    const QRect wanted(windowRect().topLeft(), windowSizeForCapture(width, height));
     const QRect requested =
         windowRectForCapture(keepCaptureOnDesktop(captureRectFromWindow(wanted), wholeDesktop()));
     setGeometry(requested);

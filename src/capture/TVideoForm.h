@@ -45,6 +45,8 @@ public:
     QRect CaptureRect() const;
     // The window's rectangle as X shows it; empty while it is not shown.
     QRect rectOnScreen() const;
+    // Where the window is: as X shows it, else as Qt last had it (hidden).
+    QRect windowRect() const;
     void SetCaptureSize(int width, int height);
     // left, top, right, bottom: right and bottom are exclusive.
     void FitCaptureToRect(int left, int top, int right, int bottom);

@@ -181,7 +181,7 @@ void RecordingController::Record() {
 
     // 1. Countdown.
     {
-        auto *countdown = new TCountDownForm(m_tools.geometry());
+        auto *countdown = new TCountDownForm(m_tools.windowRect());
         countdown->SetHint(m_a.stop ? m_a.stop->toolTip() : QString());
         m_countdown = countdown;
         const int result = countdown->exec();
