@@ -6,13 +6,14 @@
 usage: portal_gst.py TOKEN_FILE PIPELINE...   (PIPELINE: the elements after pipewiresrc)
 
 SIGTERM or SIGINT ends the pipeline with an end of stream, so the file is finished. Prints
-"streaming NODE" when gst-launch starts and at its end "child_cpu_s=F child_maxrss_kb=N" (the
+"streaming NODE" once gst-launch runs and at its end "child_cpu_s=F child_maxrss_kb=N" (the
 rusage of gst-launch alone, not of this script) and exits with gst-launch's status.
 """
 import os
 import signal
 import subprocess
 import sys
+import threading
 
 from gi.repository import Gio, GLib
 
@@ -71,12 +72,31 @@ reply, fds = bus.call_with_unix_fd_list_sync(
     None, Gio.DBusCallFlags.NONE, -1, None, None)
 fd = fds.get(reply.unpack()[0])
 
-child = subprocess.Popen(["gst-launch-1.0", "-q", "-e", "pipewiresrc", f"fd={fd}", f"path={node}",
-                          "!"] + pipeline, pass_fds=(fd,))
+child = subprocess.Popen(["gst-launch-1.0", "-e", "pipewiresrc", f"fd={fd}", f"path={node}", "!"]
+                         + pipeline, pass_fds=(fd,), stdout=subprocess.PIPE, text=True)
 os.close(fd)
-# gst-launch -e turns SIGINT into an end of stream: the muxer finishes the file.
+# gst-launch -e turns SIGINT into an end of stream: the muxer finishes the file. Until it has its
+# own handler (it says so by printing), SIGINT would kill it and leave no file: a stop that comes
+# before then waits for it.
+ready, pending = [False], [False]
+
+
+def forward(*_):
+    if ready[0]:
+        child.send_signal(signal.SIGINT)
+    else:
+        pending[0] = True
+
+
 for s in (signal.SIGTERM, signal.SIGINT):
-    signal.signal(s, lambda *_: child.send_signal(signal.SIGINT))
+    signal.signal(s, forward)
+for line in child.stdout:
+    if line.startswith("New clock"):
+        break
+ready[0] = True
+threading.Thread(target=lambda: [None for _ in child.stdout], daemon=True).start()
+if pending[0]:
+    child.send_signal(signal.SIGINT)
 print(f"streaming {node}", flush=True)
 while True:
     try:

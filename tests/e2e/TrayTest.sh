@@ -313,11 +313,15 @@ lost_avi|lost_mp4)
     click_menu_from_top 3      # Stop
     wait_until 15 grep -q "The recording was not saved: .*Videoclip1.$ext .*was removed during the recording" "$tmp/err" \
         || fail "no word of the lost recording"
-    box=""
-    for w in $(xdotool search --all --onlyvisible --pid "$pid" --name '^Orvanta Capturo$'); do
-        xprop -id "$w" WM_CLASS | grep -q '"Orvanta Capturo"' || box=$w
-    done
-    [ -n "$box" ] || fail "no message box"
+    # The box is mapped a moment after the line is written.
+    message_box() {
+        for w in $(xdotool search --all --onlyvisible --pid "$pid" --name '^Orvanta Capturo$'); do
+            xprop -id "$w" WM_CLASS | grep -q '"Orvanta Capturo"' || { echo "$w"; return 0; }
+        done
+        return 1
+    }
+    wait_until 10 message_box || fail "no message box"
+    box=$(message_box)
     sleep 1
     ! xdotool search --all --onlyvisible --pid "$pid" --name '^Save Completed$' | grep -q . \
         || fail "a completion notice for a file that is not there"
