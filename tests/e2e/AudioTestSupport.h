@@ -103,6 +103,18 @@ public:
             args << QStringLiteral("--latency-msec=20");
         m_p.start(QStringLiteral("paplay"), args << file);
         m_p.waitForStarted(5000);
+        // paplay takes a while to reach the server on a busy machine: the tone plays once its
+        // stream is there, and a test that records from now on must not miss its start.
+        const QString mine = QStringLiteral("application.process.id = \"%1\"").arg(m_p.processId());
+        for (int i = 0; i < 100 && m_p.state() == QProcess::Running; ++i) {
+            QProcess list;
+            list.start(QStringLiteral("pactl"),
+                       {QStringLiteral("list"), QStringLiteral("sink-inputs")});
+            list.waitForFinished(5000);
+            if (QString::fromUtf8(list.readAllStandardOutput()).contains(mine))
+                break;
+            QThread::msleep(100);
+        }
     }
     ~Player() {
         if (m_p.state() != QProcess::NotRunning) {
