@@ -56,7 +56,11 @@ QString SnapshotTaker::TakeSnapshot() {
         return fail(message);
     };
 
-    const QRect rect = m_tools.CaptureRect();
+    // A snapshot inside another copies the same rectangle: the window is away meanwhile, and
+    // the toolkit's idea of where it is can be out of date until it is back.
+    const QRect rect = m_depth > 0 ? m_outerRect : m_tools.CaptureRect();
+    if (m_depth == 0)
+        m_outerRect = rect;
     // The toolbar lies inside the rectangle, so the window leaves the screen while it is copied,
     // as for a recording. Cutting only the toolbar out of its shape is not enough: a window
     // manager's frame follows the new shape only later, and until then shows what it held. A

@@ -47,4 +47,5 @@ private:
     // Snapshots in progress: waiting for X handles events, so a held hot key can start the
     // next one inside this one.
     int m_depth = 0;
+    QRect m_outerRect; // the rectangle of the snapshot under way
 };
