@@ -284,9 +284,10 @@ TEST(AudioRecording, SoundIsInPlaceFromTheFirstMomentOfAFreshStream) {
         std::vector<SyncPair> pairs;
         size_t bursts = 0;
         // The recording starts once the bursts' clock runs (a sink nobody played to starts
-        // late): at 3.0 s; the bursts at 3.5 (not from the monitor), 4.5, 5.5 and 6.5 s.
+        // late): at 3.0 s; the bursts at 3.5 (not from the monitor), 4.5, ... 8.5 s: enough
+        // that a frame or two a busy machine skips still leaves pairs to compare.
         runSync(sink, "PCM 16-bit (uncompressed)", dir.filePath(QStringLiteral("fresh.avi")), 3.0,
-                -1, -1, 7.0, pairs, bursts, device, remapped ? 250 : 2000, remapped ? 0 : 1.2);
+                -1, -1, 9.0, pairs, bursts, device, remapped ? 250 : 2000, remapped ? 0 : 1.2);
         if (!module.isEmpty())
             pactl({QStringLiteral("unload-module"), module});
         ASSERT_GE(pairs.size(), 2u);
