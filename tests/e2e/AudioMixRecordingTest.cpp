@@ -85,6 +85,9 @@ TEST(AudioMixRecording, TrackHoldsBothPitchesAndGoesOnWhenOneSourceVanishes) {
         g.SetAudioRecording(true);
         g.SetSecondAudioDevice(c.sameDevice ? first : second);
         g.SetSecondAudioRecording(c.secondOn);
+        // The sources open ahead of Record, as the countdown opens them: a monitor's stream has
+        // nothing from before it connected, and connecting can take a second on a busy machine.
+        g.PrepareAudioRecording();
 
         Player lowTone(monitor.sink(), low), highTone(mic.sink(), high);
         QThread::msleep(300);
