@@ -43,8 +43,6 @@ public:
     // --- capture rectangle ---------------------------------------------------------------
     // Desktop rectangle inside the frame, from the window's bounds as X has them while shown.
     QRect CaptureRect() const;
-    // The window's rectangle as X shows it; empty while it is not shown.
-    QRect rectOnScreen() const;
     // Where the window is: as X shows it, else as Qt last had it (hidden).
     QRect windowRect() const;
     void SetCaptureSize(int width, int height);
@@ -117,6 +115,8 @@ private:
     void setSizeLocked(bool locked);
     void layoutChildren();
     // After a geometry request: let X and the window manager apply it before reading back.
+    // The window's rectangle as X shows it; empty while it is not shown.
+    QRect rectOnScreen() const;
     void waitForGeometry(const QRect &requested);
 
     TVideoGrabber &m_engine;
