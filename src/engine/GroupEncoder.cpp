@@ -41,7 +41,8 @@ void GroupEncoder::start(std::vector<AvCodecContextPtr> contexts, const SkipFram
         m_workers.push_back(std::move(w));
     }
     for (auto &w : m_workers)
-        w->thread = std::jthread([this, worker = w.get()](std::stop_token st) { run(*worker, st); });
+        w->thread =
+            std::jthread([this, worker = w.get()](std::stop_token st) { run(*worker, st); });
 }
 
 void GroupEncoder::post(size_t worker, Item item) {

@@ -52,8 +52,8 @@ public:
 
     // Starts one worker per context (opened with the same settings). `skip` is set up for the
     // stream; each worker keeps a copy. `done` gets every frame back once it is no longer needed.
-    void start(std::vector<AvCodecContextPtr> contexts, const SkipFrameMaker &skip,
-               int groupFrames, FrameDone done);
+    void start(std::vector<AvCodecContextPtr> contexts, const SkipFrameMaker &skip, int groupFrames,
+               FrameDone done);
     bool running() const { return !m_workers.empty(); }
     int groupFrames() const { return m_groupFrames; }
 

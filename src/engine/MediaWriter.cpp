@@ -8,9 +8,9 @@ extern "C" {
 }
 
 #include <QFile>
-#include <cstring>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 bool isFragmented(const char *container) {
@@ -232,16 +232,16 @@ bool MediaWriter::openVideo(std::string &error) {
     // An encoder without threads of its own (MS-MPEG4 V2, WMV 7/8) codes key-frame groups side
     // by side instead, when one cannot keep up (GroupEncoder.h); the frames then come back
     // through frameDone.
-    const bool ownThreads = codec->capabilities &
-                            (AV_CODEC_CAP_SLICE_THREADS | AV_CODEC_CAP_FRAME_THREADS |
-                             AV_CODEC_CAP_OTHER_THREADS | AV_CODEC_CAP_DELAY);
+    const bool ownThreads =
+        codec->capabilities & (AV_CODEC_CAP_SLICE_THREADS | AV_CODEC_CAP_FRAME_THREADS |
+                               AV_CODEC_CAP_OTHER_THREADS | AV_CODEC_CAP_DELAY);
     const bool groupable = !ownThreads && m_config.frameDone &&
                            videoHasRateControl(m_config.videoEncoder) &&
                            m_config.videoEncoder != QLatin1String("libx264");
     const int workers =
-        groupable ? keyFrameGroupWorkers(s.threads, cores,
-                                         double(m_config.width) * m_config.height * fps)
-                  : 1;
+        groupable
+            ? keyFrameGroupWorkers(s.threads, cores, double(m_config.width) * m_config.height * fps)
+            : 1;
     std::vector<AvCodecContextPtr> contexts;
     int groupFrames = 0;
     if (workers > 1) {

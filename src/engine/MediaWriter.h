@@ -119,7 +119,7 @@ private:
     SkipFrameMaker m_skip;
     AVRational m_vtb{1, 20}; // the video encoders' time base
     int m_poolFrames = 0;
-    GroupEncoder m_groups; // last: its workers stop before the members they use go
+    GroupEncoder m_groups;      // last: its workers stop before the members they use go
     int64_t m_nextVideoPts = 0; // the slot after the last frame or repeat written
     bool m_fillGaps = false;    // skipped slots get repeats (all containers but AVI)
     AVPixelFormat m_pixFmt = AV_PIX_FMT_YUV420P;
