@@ -136,7 +136,8 @@ TEST_F(EngineRecording, FourKFramesAreWholeAndInOrderInEveryContainer) {
             << "frames out of order: " << ::testing::PrintToString(shown);
         for (size_t k = 0; k < std::size(kChangeAt); ++k) {
             const auto first = std::find(shown.begin(), shown.end(), int(k + 1));
-            ASSERT_NE(first, shown.end()) << "picture " << k + 1 << " is missing";
+            ASSERT_NE(first, shown.end())
+                << "picture " << k + 1 << " is missing: " << ::testing::PrintToString(shown);
             // a picture shows first in the slot whose capture moment (its middle) follows it
             const int slot = int(first - shown.begin());
             EXPECT_GE(slot, int(std::ceil(drawn[k].first * fps - 0.5)) - 1)
