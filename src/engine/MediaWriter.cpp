@@ -145,8 +145,9 @@ const AVCodec *MediaWriter::findCarriedEncoder(const QString &encoder, std::stri
 
 namespace {
 // Memory the frames in flight may take when key-frame groups are coded side by side (the pool
-// of RecordingPipeline): 20 frames of 3840 x 2160 in 4:2:0.
-constexpr size_t kGroupFramesBudget = size_t(256) << 20;
+// of RecordingPipeline): 15 frames of 3840 x 2160 in 4:2:0. Each encoder holds about four
+// pictures of its own besides; at 4K the recording's peak stays under 400 MB.
+constexpr size_t kGroupFramesBudget = size_t(192) << 20;
 // The largest key-frame distance the MPEG-family encoders take without complaint: the groups'
 // encoders are given it, so that only the forced key frames start groups.
 constexpr int kGroupEncoderGop = 600;
