@@ -99,6 +99,7 @@ int main(int argc, char **argv) {
     const bool audio = a.contains(QStringLiteral("--audio"));
     const bool secondSource = audio && a.contains(QStringLiteral("--second-source"));
     const bool vsFfmpeg = a.contains(QStringLiteral("--vs-ffmpeg"));
+    const QString threads = opt("--threads", QString()); // the encoder's, as the settings give it
     const int runs = std::max(vsFfmpeg ? 3 : 1, opt("--runs", QStringLiteral("3")).toInt());
     if (a.contains(QStringLiteral("--wayland"))) {
         WaylandBenchOptions w;
@@ -123,7 +124,7 @@ int main(int argc, char **argv) {
     const char *display = std::getenv("DISPLAY");
     if (!display || W <= 0 || H <= 0 || fps <= 0 || seconds <= 0) {
         std::fprintf(stderr, "usage: capturo-bench --seconds S --size WxH --fps N [--codec NAME] "
-                             "[--audio [--second-source]] [--vs-ffmpeg] [--runs R] "
+                             "[--threads N] [--audio [--second-source]] [--vs-ffmpeg] [--runs R] "
                              "[--watermark MARK.INI] "
                              "[--idle | --typing]  "
                              "(on an X display)\n");
@@ -213,6 +214,8 @@ int main(int argc, char **argv) {
                                          std::to_string(seconds),
                                          "--codec",
                                          codec.toStdString()};
+        if (!threads.isEmpty())
+            args.insert(args.end(), {"--threads", threads.toStdString()});
         if (audio)
             args.insert(args.end(), {"--sound", "--audio-codec", audioCodec.toStdString(),
                                      "--audio-device", beacon->monitorLabel().toStdString()});

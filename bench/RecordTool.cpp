@@ -2,7 +2,8 @@
 // (child processes: full disk, kill -9, signals) and the benchmark. Not installed.
 //
 //   capturo-record --out FILE [--crop X,Y,W,H | --size WxH] [--fps N] [--seconds S]
-//                  [--codec ENCODER] [--audio-codec ENCODER] [--tone [--tone-burst-at S] |
+//                  [--codec ENCODER [--threads N]] [--audio-codec ENCODER] [--tone [--tone-burst-at
+//                  S] |
 //                  --sound [--audio-device NAME] [--second-audio-device NAME]] [--no-cursor]
 //                  [--pause-at S --pause-for S] [--move-at S --move-to X,Y]
 //                  [--recovery DIR] [--overlay FILE] [--wayland [--token FILE]]
@@ -92,6 +93,12 @@ int main(int argc, char **argv) {
             return 2;
         }
         g.SetVideoCompressor(i);
+        // encoder threads (for MS-MPEG4 V2 and WMV: key-frame groups side by side); 1: one
+        if (!opt("--threads").isEmpty()) {
+            VideoEncoderSettings vs = g.videoEncoderSettings(opt("--codec"));
+            vs.threads = opt("--threads").toInt();
+            g.setVideoEncoderSettings(opt("--codec"), vs);
+        }
     }
     g.SetAudioCompressor(-1);
     if (flag("--tone") || flag("--sound")) {

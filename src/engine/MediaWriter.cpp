@@ -3,12 +3,14 @@
 
 extern "C" {
 #include <libavutil/audio_fifo.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 }
 
 #include <QFile>
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <thread>
 
 bool isFragmented(const char *container) {
@@ -141,15 +143,20 @@ const AVCodec *MediaWriter::findCarriedEncoder(const QString &encoder, std::stri
     return codec;
 }
 
-bool MediaWriter::openVideo(std::string &error) {
-    const AVCodec *codec = findCarriedEncoder(m_config.videoEncoder, error);
-    if (!codec)
-        return false;
-    bool bottomUp = false;
-    m_pixFmt = chooseFormat(codec, m_config.videoEncoder, m_fullRange, bottomUp);
-    m_flipRows = bottomUp && std::string(m_config.container) == "avi";
-    m_venc.reset(avcodec_alloc_context3(codec));
-    AVCodecContext *c = m_venc.get();
+namespace {
+// Memory the frames in flight may take when key-frame groups are coded side by side (the pool
+// of RecordingPipeline): 15 frames of 3840 x 2160 in 4:2:0. Each encoder holds about four
+// pictures of its own besides; at 4K the recording's peak stays under 400 MB.
+constexpr size_t kGroupFramesBudget = size_t(192) << 20;
+// The largest key-frame distance the MPEG-family encoders take without complaint: the groups'
+// encoders are given it, so that only the forced key frames start groups.
+constexpr int kGroupEncoderGop = 600;
+} // namespace
+
+AvCodecContextPtr MediaWriter::openVideoContext(const AVCodec *codec, int threads, bool sliced,
+                                                int gopSize, std::string &error) const {
+    AvCodecContextPtr ctx(avcodec_alloc_context3(codec));
+    AVCodecContext *c = ctx.get();
     const VideoEncoderSettings &s = m_config.video;
     c->width = m_config.width;
     c->height = m_config.height;
@@ -168,12 +175,8 @@ bool MediaWriter::openVideo(std::string &error) {
         c->colorspace = AVCOL_SPC_RGB;
         c->color_range = AVCOL_RANGE_JPEG;
     }
-    const double fps = av_q2d(m_config.frameRate);
     if (videoHasRateControl(m_config.videoEncoder)) {
-        c->gop_size = std::max(1, int(s.keyFrameSeconds * fps + 0.5));
-        // a fragment starts at a key frame: one at least every second closes one every second
-        if (isFragmented(m_config.container))
-            c->gop_size = std::min(c->gop_size, std::max(1, int(fps + 0.5)));
+        c->gop_size = gopSize;
         if (s.useBitrate) {
             c->bit_rate = int64_t(s.bitrateKbps) * 1000;
         } else if (m_config.videoEncoder == QLatin1String("libx264")) {
@@ -193,14 +196,7 @@ bool MediaWriter::openVideo(std::string &error) {
         av_opt_set_int(c->priv_data, "slices", 4, 0);
         c->level = 3;
     }
-    // Sliced threads (x264's with zerolatency, FFmpeg's slice threads): each thread codes a band
-    // of the same frame, so frames leave in order and at once; about the same CPU as one
-    // thread (measured side by side), a fraction of the wall time per frame.
-    // MJPEG's slice threads give frames that MP4's demuxer cannot read back: one thread there.
-    const bool sliced = (codec->capabilities & AV_CODEC_CAP_SLICE_THREADS) &&
-                        m_config.videoEncoder != QLatin1String("mjpeg");
-    c->thread_count = videoEncoderThreads(m_config.videoEncoder, sliced, s.threads,
-                                          std::thread::hardware_concurrency());
+    c->thread_count = threads;
     if (sliced)
         c->thread_type = FF_THREAD_SLICE;
     if (m_fmt->oformat->flags & AVFMT_GLOBALHEADER)
@@ -208,8 +204,72 @@ bool MediaWriter::openVideo(std::string &error) {
     int r = avcodec_open2(c, codec, nullptr);
     if (r < 0) {
         error = "cannot open the video encoder: " + avErrorText(r);
-        return false;
+        return nullptr;
     }
+    return ctx;
+}
+
+bool MediaWriter::openVideo(std::string &error) {
+    const AVCodec *codec = findCarriedEncoder(m_config.videoEncoder, error);
+    if (!codec)
+        return false;
+    bool bottomUp = false;
+    m_pixFmt = chooseFormat(codec, m_config.videoEncoder, m_fullRange, bottomUp);
+    m_flipRows = bottomUp && std::string(m_config.container) == "avi";
+    const VideoEncoderSettings &s = m_config.video;
+    const double fps = av_q2d(m_config.frameRate);
+    int gop = std::max(1, int(s.keyFrameSeconds * fps + 0.5));
+    // a fragment starts at a key frame: one at least every second closes one every second
+    if (isFragmented(m_config.container))
+        gop = std::min(gop, std::max(1, int(fps + 0.5)));
+    const unsigned cores = std::thread::hardware_concurrency();
+    // Sliced threads (x264's with zerolatency, FFmpeg's slice threads): each thread codes a band
+    // of the same frame, so frames leave in order and at once; about the same CPU as one
+    // thread (measured side by side), a fraction of the wall time per frame.
+    // MJPEG's slice threads give frames that MP4's demuxer cannot read back: one thread there.
+    const bool sliced = (codec->capabilities & AV_CODEC_CAP_SLICE_THREADS) &&
+                        m_config.videoEncoder != QLatin1String("mjpeg");
+    const int threads = videoEncoderThreads(m_config.videoEncoder, sliced, s.threads, cores);
+    // An encoder without threads of its own (MS-MPEG4 V2, WMV 7/8) codes key-frame groups side
+    // by side instead, when one cannot keep up (GroupEncoder.h); the frames then come back
+    // through frameDone.
+    const bool ownThreads =
+        codec->capabilities & (AV_CODEC_CAP_SLICE_THREADS | AV_CODEC_CAP_FRAME_THREADS |
+                               AV_CODEC_CAP_OTHER_THREADS | AV_CODEC_CAP_DELAY);
+    const bool groupable = !ownThreads && m_config.frameDone &&
+                           videoHasRateControl(m_config.videoEncoder) &&
+                           m_config.videoEncoder != QLatin1String("libx264");
+    const int workers =
+        groupable
+            ? keyFrameGroupWorkers(s.threads, cores, double(m_config.width) * m_config.height * fps)
+            : 1;
+    std::vector<AvCodecContextPtr> contexts;
+    int groupFrames = 0;
+    if (workers > 1) {
+        const int frameBytes =
+            std::max(1, av_image_get_buffer_size(m_pixFmt, m_config.width, m_config.height, 1));
+        const int maxPool = int(kGroupFramesBudget / size_t(frameBytes));
+        groupFrames = keyFrameGroupFrames(gop, fps, maxPool, workers);
+        for (int i = 0; i < workers; ++i) {
+            AvCodecContextPtr c = openVideoContext(codec, 1, false, kGroupEncoderGop, error);
+            if (!c)
+                return false;
+            // The joined stream is decoded as one: every encoder must describe it alike.
+            const AVCodecContext *first = contexts.empty() ? c.get() : contexts.front().get();
+            if (c->extradata_size != first->extradata_size ||
+                (c->extradata_size > 0 &&
+                 std::memcmp(c->extradata, first->extradata, size_t(c->extradata_size)) != 0)) {
+                error = "the video encoders disagree on the stream's header";
+                return false;
+            }
+            contexts.push_back(std::move(c));
+        }
+    } else {
+        m_venc = openVideoContext(codec, threads, sliced, gop, error);
+        if (!m_venc)
+            return false;
+    }
+    const AVCodecContext *c = m_venc ? m_venc.get() : contexts.front().get();
     const AVCodecDescriptor *desc = avcodec_descriptor_get(codec->id);
     m_skip.init(codec->id, desc && (desc->props & AV_CODEC_PROP_INTRA_ONLY), c->width, c->height,
                 c->extradata, size_t(std::max(0, c->extradata_size)));
@@ -217,6 +277,11 @@ bool MediaWriter::openVideo(std::string &error) {
     avcodec_parameters_from_context(m_vst->codecpar, c);
     m_vst->time_base = c->time_base;
     m_vst->avg_frame_rate = m_config.frameRate;
+    m_vtb = c->time_base;
+    if (!contexts.empty()) {
+        m_poolFrames = keyFrameGroupPoolFrames(groupFrames, workers);
+        m_groups.start(std::move(contexts), m_skip, groupFrames, m_config.frameDone);
+    }
     return true;
 }
 
@@ -318,6 +383,8 @@ bool MediaWriter::drain(AVCodecContext *ctx, AVStream *st, bool flushing) {
 }
 
 bool MediaWriter::writeVideo(AVFrame *frame) {
+    if (m_groups.running())
+        return writeVideoInGroups(frame);
     if (m_failed || !m_venc)
         return false;
     // Slots the machine could not keep up with leave a gap before this frame. AVI fills it with
@@ -358,6 +425,14 @@ bool MediaWriter::sendVideo(AVFrame *frame) {
 }
 
 MediaWriter::Repeat MediaWriter::writeRepeat(int64_t pts) {
+    if (m_groups.running()) {
+        if (m_failed)
+            return Repeat::Failed;
+        if (!m_groups.repeat(pts))
+            return Repeat::NeedsEncoding; // no picture yet to show again
+        m_nextVideoPts = pts + 1;
+        return writeGroupPackets(false) ? Repeat::Written : Repeat::Failed;
+    }
     if (m_failed || !m_venc)
         return Repeat::Failed;
     // A frame still inside the encoder would come out after the repeat that follows it.
@@ -385,6 +460,49 @@ MediaWriter::Repeat MediaWriter::writeRepeat(int64_t pts) {
     }
     m_nextVideoPts = pts + 1;
     return Repeat::Written;
+}
+
+bool MediaWriter::writeVideoInGroups(AVFrame *frame) {
+    if (!frame)
+        return !m_failed;
+    if (m_failed) {
+        m_config.frameDone(frame);
+        return false;
+    }
+    // The frame is the workers' from the first encode() on: its fields are read before.
+    const int64_t own = frame->pts;
+    const bool key = frame->pict_type == AV_PICTURE_TYPE_I;
+    if (m_fillGaps && m_videoFrames == 0 && own > m_nextVideoPts) {
+        // as writeVideo: the first picture also takes the file's first slot
+        m_groups.encode(frame, m_nextVideoPts, true);
+        ++m_videoFrames;
+        ++m_nextVideoPts;
+    }
+    if (m_fillGaps)
+        for (int64_t slot = m_nextVideoPts; slot < own; ++slot)
+            m_groups.repeat(slot);
+    m_groups.encode(frame, own, key);
+    ++m_videoFrames;
+    m_nextVideoPts = own + 1;
+    return writeGroupPackets(false);
+}
+
+bool MediaWriter::writeGroupPackets(bool all) {
+    std::vector<AvPacketPtr> packets;
+    const bool coded = m_groups.take(packets, all);
+    for (AvPacketPtr &p : packets) {
+        if (m_failed)
+            break;
+        ++m_videoPackets;
+        av_packet_rescale_ts(p.get(), m_vtb, m_vst->time_base);
+        p->stream_index = m_vst->index;
+        const int r = av_interleaved_write_frame(m_fmt.get(), p.get());
+        if (r < 0 || m_fmt->pb->error < 0)
+            return fail("writing the file failed", r < 0 ? r : m_fmt->pb->error);
+    }
+    if (!coded)
+        return fail(m_groups.error(), 0);
+    return !m_failed;
 }
 
 bool MediaWriter::encodeAudioFrame(bool last) {
@@ -450,6 +568,8 @@ bool MediaWriter::writeAudio(const int16_t *samples, int frames) {
 bool MediaWriter::flushIo() {
     if (m_failed || !m_fmt || !m_fmt->pb)
         return false;
+    if (m_groups.running() && !writeGroupPackets(false))
+        return false;
     avio_flush(m_fmt->pb);
     if (m_fmt->pb->error < 0)
         return fail("writing the file failed", m_fmt->pb->error);
@@ -465,7 +585,12 @@ bool MediaWriter::finish() {
             avcodec_send_frame(m_venc.get(), nullptr);
             drain(m_venc.get(), m_vst, true);
         }
-        if (m_aenc && !m_failed) {
+        if (m_groups.running())
+            writeGroupPackets(true); // every group, in order
+    }
+    m_groups.stop();
+    if (!m_failed) {
+        if (m_aenc) {
             encodeAudioFrame(true);
             avcodec_send_frame(m_aenc.get(), nullptr);
             drain(m_aenc.get(), m_ast, true);
@@ -486,6 +611,7 @@ bool MediaWriter::finish() {
 }
 
 void MediaWriter::abandon() {
+    m_groups.stop();
     if (m_closed)
         return;
     if (m_fmt && m_fmt->pb)
@@ -495,5 +621,7 @@ void MediaWriter::abandon() {
 }
 
 int MediaWriter::keyFrameInterval() const {
+    if (m_groups.running())
+        return m_groups.groupFrames();
     return m_venc && m_venc->gop_size > 0 ? m_venc->gop_size : 1;
 }

@@ -2,10 +2,12 @@
 
 #include "EncoderSettings.h"
 #include "FfmpegPtr.h"
+#include "GroupEncoder.h"
 #include "SkipFrameMaker.h"
 
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,6 +36,9 @@ public:
         QString audioEncoder;
         AudioEncoderSettings audioSettings;
         int sampleRate = 44100, channels = 2;
+        // Where frames go back once coded, when the writer codes them on threads of its own
+        // (key-frame groups, GroupEncoder.h; called on those threads). Unset: never.
+        std::function<void(AVFrame *)> frameDone;
     };
 
     MediaWriter() = default;
@@ -53,6 +58,13 @@ public:
     // Raw RGB in AVI is stored bottom-up: the converter writes the rows flipped.
     bool flipRows() const { return m_flipRows; }
     const Config &config() const { return m_config; }
+
+    // Whether writeVideo() takes its frames and gives them back through frameDone (key-frame
+    // groups coded on threads); otherwise a frame is free again when writeVideo() returns.
+    bool takesFrames() const { return m_groups.running(); }
+    // Encoder frames the caller's pool should hold for the writer to work side by side (0: no
+    // wish). Their memory is the bound: this many times a frame's size.
+    int poolFrames() const { return m_poolFrames; }
 
     // A frame whose pts counts frames (time base 1 / frame rate), after any slots skipped
     // before it (filled with coded repeats where there are some). False once writing failed.
@@ -80,6 +92,11 @@ private:
     // The encoder of that name, when the container can carry its codec; else null and why.
     const AVCodec *findCarriedEncoder(const QString &encoder, std::string &error) const;
     bool openVideo(std::string &error);
+    AvCodecContextPtr openVideoContext(const AVCodec *codec, int threads, bool sliced, int gopSize,
+                                       std::string &error) const;
+    bool writeVideoInGroups(AVFrame *frame);
+    // Writes the groups' packets that are ready (all: after waiting for every one).
+    bool writeGroupPackets(bool all);
     bool openAudio(std::string &error);
     // Encodes one picture (null: flushes) and writes what the encoder gives back.
     bool sendVideo(AVFrame *frame);
@@ -100,6 +117,9 @@ private:
     int64_t m_videoFrames = 0;
     int64_t m_videoPackets = 0; // from the encoder; fewer than m_videoFrames while it holds some
     SkipFrameMaker m_skip;
+    AVRational m_vtb{1, 20}; // the video encoders' time base
+    int m_poolFrames = 0;
+    GroupEncoder m_groups;      // last: its workers stop before the members they use go
     int64_t m_nextVideoPts = 0; // the slot after the last frame or repeat written
     bool m_fillGaps = false;    // skipped slots get repeats (all containers but AVI)
     AVPixelFormat m_pixFmt = AV_PIX_FMT_YUV420P;

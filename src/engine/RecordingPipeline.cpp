@@ -74,6 +74,7 @@ bool RecordingPipeline::start(Config config, QString &error) {
     } else {
         w.audio = false;
     }
+    w.frameDone = [this](AVFrame *f) { releaseFrame(f); };
     // A write past a file-size limit must end the recording, not the program.
     std::signal(SIGXFSZ, SIG_IGN);
     std::string why;
@@ -91,13 +92,15 @@ bool RecordingPipeline::start(Config config, QString &error) {
         return false;
     };
 
+    // Encoders coding key-frame groups side by side want a larger pool (MediaWriter::poolFrames).
+    const int poolFrames = std::max({2, m_cfg.queueFrames, m_writer.poolFrames()});
     // Room for repeats beside the pool's frames: they hold no frame of their own.
-    m_ready = BoundedRing<Queued>(size_t(std::max(2, m_cfg.queueFrames)) * 4);
+    m_ready = BoundedRing<Queued>(size_t(poolFrames) * 4);
     // AVI writes an empty chunk for a slot without a frame, which players show as the frame
     // before; ASF has only time stamps, so a still screen is written as the frame before again
     // (encoded from the frame the encoder thread keeps, not grabbed or converted).
     m_repeatAsFrames = std::string(w.container) != "avi";
-    for (int i = 0; i < std::max(2, m_cfg.queueFrames); ++i) {
+    for (int i = 0; i < poolFrames; ++i) {
         AvFramePtr f(av_frame_alloc());
         f->format = m_writer.pixelFormat();
         f->width = m_type.width;
@@ -399,16 +402,18 @@ void RecordingPipeline::encodeLoop(std::stop_token) {
             else
                 ok = false;
             m_encodeUs += RecordingClock::steadyNowUs() - t0;
-            if (m_repeatAsFrames) {
+            if (m_writer.takesFrames()) {
+                // the writer gives it back once coded
+            } else if (m_repeatAsFrames) {
                 if (held)
                     releaseFrame(held);
                 held = f;
             } else {
                 releaseFrame(f);
             }
-        } else if (item && held && ok) {
+        } else if (item && (held || m_writer.takesFrames()) && ok) {
             const MediaWriter::Repeat r = m_writer.writeRepeat(repeatPts);
-            if (r == MediaWriter::Repeat::NeedsEncoding) {
+            if (r == MediaWriter::Repeat::NeedsEncoding && held) {
                 held->pts = repeatPts;
                 held->pict_type = AV_PICTURE_TYPE_NONE;
                 ok = m_writer.writeVideo(held);

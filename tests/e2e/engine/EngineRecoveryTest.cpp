@@ -18,26 +18,30 @@ std::vector<std::string> markersIn(const std::string &dir) {
 } // namespace
 
 TEST_F(EngineRecording, FullDiskEndsTheRecordingWithTheEventAndAPlayableFile) {
+    // threads "2": MS-MPEG4 V2 and WMV coding key-frame groups on two encoders
     const struct {
-        const char *ext, *codec;
-    } cases[] = {{"avi", "ffv1"}, {"wmv", "ffv1"}, {"mp4", "mjpeg"}, {"mkv", "ffv1"}};
-    for (const auto &[ext, codec] : cases) {
-        const std::string file = path(std::string("full.") + ext);
+        const char *ext, *codec, *threads;
+    } cases[] = {{"avi", "ffv1", nullptr}, {"wmv", "ffv1", nullptr},  {"mp4", "mjpeg", nullptr},
+                 {"mkv", "ffv1", nullptr}, {"avi", "msmpeg4v2", "2"}, {"wmv", "wmv2", "2"}};
+    for (const auto &[ext, codec, threads] : cases) {
+        const std::string file = path(std::string("full.") + codec + "." + ext);
         // 400 kB file-size limit: lossless (or all-intra) video with sound reaches it within a
         // few seconds
-        Child c = startRecord({"--out", file, "--crop", "0,0,640,480", "--fps", "20", "--seconds",
-                               "30", "--tone", "--codec", codec},
-                              400 * 1024);
+        std::vector<std::string> args{"--out",     file, "--crop", "0,0,640,480", "--fps", "20",
+                                      "--seconds", "30", "--tone", "--codec",     codec};
+        if (threads)
+            args.insert(args.end(), {"--threads", threads});
+        Child c = startRecord(args, 400 * 1024);
         const int code = c.wait(40);
         const std::string log = c.output();
-        EXPECT_EQ(code, 3) << ext << ": the program lives and reports the error\n" << log;
+        EXPECT_EQ(code, 3) << file << ": the program lives and reports the error\n" << log;
         EXPECT_NE(log.find("error: "), std::string::npos) << log;
-        ASSERT_TRUE(fs::exists(file)) << ext;
-        EXPECT_LE(fs::file_size(file), 400u * 1024) << ext;
+        ASSERT_TRUE(fs::exists(file)) << file;
+        EXPECT_LE(fs::file_size(file), 400u * 1024) << file;
         const Decoded d = decode(file);
-        EXPECT_EQ(d.errors, 0) << ext;
-        EXPECT_GE(d.frames, 5) << ext << ": what was written before the disk filled";
-        EXPECT_FALSE(d.audioCodec.empty()) << ext;
+        EXPECT_EQ(d.errors, 0) << file;
+        EXPECT_GE(d.frames, 5) << file << ": what was written before the disk filled";
+        EXPECT_FALSE(d.audioCodec.empty()) << file;
     }
 }
 

@@ -1,5 +1,6 @@
-// A 4K screen recorded with the encoders that code on several threads (and the conversion split
-// across threads): every decoded frame is whole (one picture from top to bottom) and shows the
+// A 4K screen recorded with the encoders that code on several threads (slices of a frame, or
+// key-frame groups side by side for MS-MPEG4 V2 and WMV) and the conversion split across
+// threads: every decoded frame is whole (one picture from top to bottom) and shows the
 // picture drawn for its slot, within one frame, in every container. The test runs its own
 // 3840 x 2160 X server.
 #include "ChangeWindow.h"
@@ -90,9 +91,9 @@ TEST_F(EngineRecording, FourKFramesAreWholeAndInOrderInEveryContainer) {
     };
     constexpr int fps = 10, seconds = 3;
     ChangeWindow window(0, 0, kW, kH);
-    for (const Case &c :
-         {Case{"big.avi", "mpeg4"}, Case{"big-default.avi", nullptr}, Case{"big.wmv", "wmv2"},
-          Case{"big.mp4", "libx264"}, Case{"big.mkv", "libx264"}}) {
+    for (const Case &c : {Case{"big.avi", "mpeg4"}, Case{"big-default.avi", nullptr},
+                          Case{"big-default.wmv", "msmpeg4v2"}, Case{"big.wmv", "wmv2"},
+                          Case{"big.mp4", "libx264"}, Case{"big.mkv", "libx264"}}) {
         SCOPED_TRACE(c.file);
         window.fill(kColours[0], kSquare, dark(kColours[0]));
         std::vector<std::string> args{
@@ -135,7 +136,8 @@ TEST_F(EngineRecording, FourKFramesAreWholeAndInOrderInEveryContainer) {
             << "frames out of order: " << ::testing::PrintToString(shown);
         for (size_t k = 0; k < std::size(kChangeAt); ++k) {
             const auto first = std::find(shown.begin(), shown.end(), int(k + 1));
-            ASSERT_NE(first, shown.end()) << "picture " << k + 1 << " is missing";
+            ASSERT_NE(first, shown.end())
+                << "picture " << k + 1 << " is missing: " << ::testing::PrintToString(shown);
             // a picture shows first in the slot whose capture moment (its middle) follows it
             const int slot = int(first - shown.begin());
             EXPECT_GE(slot, int(std::ceil(drawn[k].first * fps - 0.5)) - 1)
