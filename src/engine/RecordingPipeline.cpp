@@ -305,7 +305,7 @@ void RecordingPipeline::streamLoop(std::stop_token st) {
         // When this thread woke up late (a busy machine), the slots that passed stay empty and
         // the previous picture holds through them: stamping the picture into an earlier slot
         // would show it before it was on screen, ahead of its sound.
-        const int64_t pts = std::max(next, grid.slotCapturedAt(m_clock.mediaTimeUs(stamp)));
+        const int64_t pts = grid.slotForPicture(next, m_clock.mediaTimeUs(stamp));
         if (pts > next) {
             noteSkipped(next, pts - next); // slots that passed while this thread was late
             m_skippedLate += pts - next;
