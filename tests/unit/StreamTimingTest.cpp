@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <linux/capability.h>
+#include <sched.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -41,6 +42,7 @@ void dropNiceCapabilityOfThisThread() {
 struct Raised {
     ThreadPriorityResult result;
     int niceAfter = 0;
+    int policyAfter = -1; // the thread's scheduling class as the kernel has it
 };
 
 template <typename Before> Raised raiseOnAThread(Before before) {
@@ -49,6 +51,7 @@ template <typename Before> Raised raiseOnAThread(Before before) {
         before();
         r.result = raiseThisThreadPriority();
         r.niceAfter = niceOfThread(pid_t(gettid()));
+        r.policyAfter = sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
     });
     t.join();
     return r;
@@ -88,20 +91,32 @@ TEST(StreamTiming, LatePictureTakesItsSlotWhileTheCaptureWindowLasts) {
     }
 }
 
-// Where the kernel allows it (root, CAP_SYS_NICE) the thread gets the stream thread's nice level
-// itself; the process's other threads keep theirs.
+// Where the kernel allows it (root, CAP_SYS_NICE) the thread gets the lowest real-time priority
+// itself; the process's other threads keep their class, and so do threads it starts.
 TEST(StreamTiming, StreamThreadPriorityIsRaisedForThatThreadOnly) {
     unsetenv("CAPTURO_NORMAL_PRIORITY");
     const int mainBefore = niceOfThread(pid_t(gettid()));
+    int childPolicy = -1;
     const Raised r = raiseOnAThread([] {});
     EXPECT_EQ(r.niceAfter, r.result.nice) << r.result.how;
     if (geteuid() == 0) {
-        EXPECT_TRUE(r.result.raised) << r.result.how;
-        EXPECT_EQ(r.niceAfter, kStreamThreadNice);
+        EXPECT_TRUE(r.result.raised && r.result.realtime) << r.result.how;
+        EXPECT_EQ(r.policyAfter, SCHED_RR);
     } else if (!r.result.raised) {
         EXPECT_EQ(r.niceAfter, mainBefore) << "a refused request changes nothing";
+        EXPECT_EQ(r.policyAfter, SCHED_OTHER);
     }
     EXPECT_EQ(niceOfThread(pid_t(gettid())), mainBefore);
+    EXPECT_EQ(sched_getscheduler(0), SCHED_OTHER);
+
+    // a thread started by a raised one is ordinary (the encoder's helpers, a child process)
+    std::thread t([&] {
+        raiseThisThreadPriority();
+        std::thread inner([&] { childPolicy = sched_getscheduler(0); });
+        inner.join();
+    });
+    t.join();
+    EXPECT_EQ(childPolicy, SCHED_OTHER);
 }
 
 // A thread the kernel refuses, with no RealtimeKit to ask (no system bus), goes on at its
@@ -113,6 +128,7 @@ TEST(StreamTiming, RefusedOrDisabledPriorityLeavesTheThreadAsItWas) {
     const Raised refused = raiseOnAThread([] { dropNiceCapabilityOfThisThread(); });
     unsetenv("DBUS_SYSTEM_BUS_ADDRESS");
     EXPECT_FALSE(refused.result.raised) << refused.result.how;
+    EXPECT_EQ(refused.policyAfter, SCHED_OTHER);
     EXPECT_EQ(refused.niceAfter, mainNice);
     EXPECT_EQ(refused.result.nice, mainNice);
 

@@ -9,15 +9,21 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sched.h>
 #include <sstream>
 #include <sys/wait.h>
 
 using namespace EngineTest;
 
 namespace {
-// Nice level of each named thread of process `pid` (comm -> nice; field 19 of its stat line).
-std::map<std::string, int> threadNices(pid_t pid) {
-    std::map<std::string, int> out;
+struct Scheduling {
+    int nice = 0;
+    int policy = -1; // SCHED_OTHER, SCHED_RR, ...
+};
+
+// How the kernel schedules each named thread of process `pid` (fields 19 and 41 of its stat).
+std::map<std::string, Scheduling> threadScheduling(pid_t pid) {
+    std::map<std::string, Scheduling> out;
     const std::string dir = "/proc/" + std::to_string(pid) + "/task";
     std::error_code ec;
     for (const auto &t : std::filesystem::directory_iterator(dir, ec)) {
@@ -30,9 +36,12 @@ std::map<std::string, int> threadNices(pid_t pid) {
             continue;
         std::istringstream fields(line.substr(close + 2));
         std::string f;
-        for (int i = 3; i <= 19 && fields >> f; ++i) {
-        }
-        out[name] = std::stoi(f);
+        Scheduling &s = out[name];
+        for (int i = 3; i <= 41 && fields >> f; ++i)
+            if (i == 19)
+                s.nice = std::stoi(f);
+            else if (i == 41)
+                s.policy = std::stoi(f);
     }
     return out;
 }
@@ -64,23 +73,31 @@ TEST_F(EngineRecording, StreamThreadRunsAboveCpuBoundProgramsBeside) {
     Child c = startRecord({"--out", path("busy.avi"), "--crop", "103,53,640,480", "--fps", "30",
                            "--seconds", "4", "--no-cursor"});
     ASSERT_TRUE(c.waitFor("recording ", 30)) << c.output();
-    std::map<std::string, int> nices;
-    for (int i = 0; i < 50 && !(nices.count("capturo-stream") && nices.count("capturo-encode"));
+    std::map<std::string, Scheduling> threads;
+    for (int i = 0; i < 50 && !(threads.count("capturo-stream") && threads.count("capturo-encode"));
          ++i) {
-        nices = threadNices(c.pid);
+        threads = threadScheduling(c.pid);
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_EQ(c.wait(120), 0) << c.output();
-    ASSERT_TRUE(nices.count("capturo-stream") && nices.count("capturo-encode"));
-    const int ordinary = nices["capturo-record"];
-    EXPECT_EQ(nices["capturo-encode"], ordinary) << "the encoder thread stays ordinary";
+    ASSERT_TRUE(threads.count("capturo-stream") && threads.count("capturo-encode"));
+    const Scheduling ordinary = threads["capturo-record"];
+    EXPECT_EQ(threads["capturo-encode"].policy, SCHED_OTHER) << "the encoder thread stays ordinary";
+    EXPECT_EQ(threads["capturo-encode"].nice, ordinary.nice);
     if (geteuid() == 0)
-        EXPECT_EQ(nices["capturo-stream"], kStreamThreadNice);
+        EXPECT_EQ(threads["capturo-stream"].policy, SCHED_RR) << "the lowest real-time class";
     else
-        EXPECT_LE(nices["capturo-stream"], ordinary);
+        EXPECT_TRUE(threads["capturo-stream"].policy == SCHED_RR ||
+                    threads["capturo-stream"].nice <= ordinary.nice);
 
     const Decoded d = decode(path("busy.avi"));
     EXPECT_EQ(d.errors, 0);
     EXPECT_EQ(d.width, 640);
-    EXPECT_NEAR(d.frames, 120, 3) << "every slot of 4 s at 30 fps is in the file";
+    // every slot the engine counted is in the file (when Stop comes is up to the busy machine)
+    const std::string out = c.output();
+    const size_t at = out.find("recorded=");
+    ASSERT_NE(at, std::string::npos) << out;
+    const int slots = std::stoi(out.substr(at + 9));
+    EXPECT_GE(slots, 120);
+    EXPECT_EQ(d.frames, slots);
 }
