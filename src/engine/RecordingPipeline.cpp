@@ -299,8 +299,10 @@ void RecordingPipeline::streamLoop(std::stop_token st) {
         // Asked before the stamp is taken: the answer's round trip (long on a busy X server)
         // must not come between the stamp and the grab, or the picture would be newer than
         // its slot and show ahead of its sound.
+        const int64_t asked = RecordingClock::steadyNowUs();
         const bool changed = m_grabber->changed(captureArea());
         const int64_t stamp = RecordingClock::steadyNowUs();
+        m_worstAskUs = std::max(m_worstAskUs, stamp - asked);
         // The one place where a frame gets its pts: the slot its capture moment belongs to.
         // When this thread woke up late (a busy machine), the slots that passed stay empty and
         // the previous picture holds through them: stamping the picture into an earlier slot
@@ -522,15 +524,16 @@ bool RecordingPipeline::stop() {
     m_grabber.reset();
     if (std::getenv("CAPTURO_PROFILE")) {
         const double n = std::max<int64_t>(1, m_written.load());
-        std::fprintf(
-            stderr,
-            "capturo engine: per frame grab %.2f ms, overlay+convert %.2f ms, "
-            "encode+write %.2f ms; skipped late %lld (first at slot %lld), queue full "
-            "%lld; still screen %lld of %lld; worst grab %.1f ms, worst wake-up %.1f ms late\n",
-            m_grabUs / n / 1000, m_convertUs / n / 1000, m_encodeUs / n / 1000,
-            (long long)m_skippedLate, (long long)m_firstLateSlot,
-            (long long)(m_skipped - m_skippedLate), (long long)m_repeated.load(),
-            (long long)m_slots.load(), m_worstGrabUs / 1000.0, m_worstWakeUs / 1000.0);
+        std::fprintf(stderr,
+                     "capturo engine: per frame grab %.2f ms, overlay+convert %.2f ms, "
+                     "encode+write %.2f ms; skipped late %lld (first at slot %lld), queue full "
+                     "%lld; still screen %lld of %lld; worst grab %.1f ms, worst change query %.1f "
+                     "ms, worst wake-up %.1f ms late\n",
+                     m_grabUs / n / 1000, m_convertUs / n / 1000, m_encodeUs / n / 1000,
+                     (long long)m_skippedLate, (long long)m_firstLateSlot,
+                     (long long)(m_skipped - m_skippedLate), (long long)m_repeated.load(),
+                     (long long)m_slots.load(), m_worstGrabUs / 1000.0, m_worstAskUs / 1000.0,
+                     m_worstWakeUs / 1000.0);
     }
     return m_finalised;
 }
