@@ -10,6 +10,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -137,4 +138,28 @@ TEST(StreamTiming, RefusedOrDisabledPriorityLeavesTheThreadAsItWas) {
     unsetenv("CAPTURO_NORMAL_PRIORITY");
     EXPECT_FALSE(off.result.raised);
     EXPECT_EQ(off.niceAfter, mainNice);
+}
+
+// A real-time thread that runs past its budget without blocking (a fault: the stream thread
+// blocks on the X server at every slot) is put back to the ordinary class; the process lives on.
+TEST(StreamTiming, RealtimeThreadThatNeverBlocksIsPutBackToOrdinary) {
+    unsetenv("CAPTURO_NORMAL_PRIORITY");
+    int policyAfterSpin = -1;
+    bool wasRealtime = false;
+    std::thread t([&] {
+        wasRealtime = raiseThisThreadPriority().realtime;
+        if (!wasRealtime)
+            return;
+        // spin without a system call that blocks; the bound only keeps a broken guard from
+        // hanging the test
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while ((sched_getscheduler(0) & ~SCHED_RESET_ON_FORK) != SCHED_OTHER &&
+               std::chrono::steady_clock::now() < giveUp) {
+        }
+        policyAfterSpin = sched_getscheduler(0) & ~SCHED_RESET_ON_FORK;
+    });
+    t.join();
+    if (!wasRealtime)
+        GTEST_SKIP() << "no real-time class for this user";
+    EXPECT_EQ(policyAfterSpin, SCHED_OTHER);
 }
