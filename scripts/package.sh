@@ -60,8 +60,9 @@ shlibs=$(cd "$work/src" && dpkg-shlibdeps -O -e"$program_dir/orvanta-capturo" -e
 # xdg-utils: xdg-open opens the product page, the recordings and their folder.
 depends="$shlibs, xdg-utils"
 # The sound server (PulseAudio, or PipeWire's PulseAudio service) for recording sound;
-# paplay plays the camera sound of a snapshot.
-recommends="pulseaudio | pipewire-pulse, pulseaudio-utils"
+# paplay plays the camera sound of a snapshot. RealtimeKit raises the stream thread's priority
+# for a user the kernel would refuse (so a busy machine does not make it miss frames).
+recommends="pulseaudio | pipewire-pulse, pulseaudio-utils, rtkit"
 
 installed_size=$(du -sk --apparent-size "$stage" | cut -f1)
 install -d "$stage/DEBIAN"

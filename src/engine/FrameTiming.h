@@ -44,4 +44,13 @@ struct FrameGrid {
         const int64_t x = 2 * mediaUs * num - den * 1000000;
         return x <= 0 ? 0 : x / (2 * den * 1000000);
     }
+    // The slot of a picture taken at `mediaUs` by a stream thread whose next slot to fill is
+    // `next`: a thread that comes late still files the picture in `next` while that slot's
+    // capture window lasts (up to the next slot's capture moment); only past it do slots go
+    // empty. Never a slot before `next`; the caller asks once `next`'s capture moment has come,
+    // so no picture lands in a slot whose capture moment is after it (ahead of its sound).
+    int64_t slotForPicture(int64_t next, int64_t mediaUs) const {
+        const int64_t s = slotCapturedAt(mediaUs);
+        return s > next ? s : next;
+    }
 };

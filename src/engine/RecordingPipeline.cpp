@@ -2,6 +2,7 @@
 #include "FrameTiming.h"
 #include "RecordingJournal.h"
 #include "RecordingRecovery.h"
+#include "ThreadPriority.h"
 #include "X11ScreenSource.h"
 
 #include <QFile>
@@ -12,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -269,6 +271,14 @@ void RecordingPipeline::noteSkipped(int64_t slot, int64_t count) {
 }
 
 void RecordingPipeline::streamLoop(std::stop_token st) {
+    // This thread must run at each slot's capture moment; at an ordinary priority a busy machine
+    // (two programs keeping both cores busy) makes it miss whole slots. The encoder thread stays
+    // ordinary: its queue absorbs its delays.
+    pthread_setname_np(pthread_self(), "capturo-stream");
+    const ThreadPriorityResult prio = raiseThisThreadPriority();
+    if (std::getenv("CAPTURO_PROFILE"))
+        std::fprintf(stderr, "capturo engine: stream thread at nice %d (%s)\n", prio.nice,
+                     prio.how.c_str());
     const FrameGrid grid = FrameGrid::forRate(m_cfg.frameRate);
     int64_t next = 0; // the next grid slot to fill
     while (!st.stop_requested()) {
@@ -287,16 +297,20 @@ void RecordingPipeline::streamLoop(std::stop_token st) {
             m_pcv.wait_until(lk, st, wake, [&] { return m_clock.isPaused(); });
             continue;
         }
+        // How late this thread came to the slot (also after a long grab before): tuning aid.
+        m_worstWakeUs = std::max(m_worstWakeUs, media - due);
         // Asked before the stamp is taken: the answer's round trip (long on a busy X server)
         // must not come between the stamp and the grab, or the picture would be newer than
         // its slot and show ahead of its sound.
+        const int64_t asked = RecordingClock::steadyNowUs();
         const bool changed = m_grabber->changed(captureArea());
         const int64_t stamp = RecordingClock::steadyNowUs();
+        m_worstAskUs = std::max(m_worstAskUs, stamp - asked);
         // The one place where a frame gets its pts: the slot its capture moment belongs to.
         // When this thread woke up late (a busy machine), the slots that passed stay empty and
         // the previous picture holds through them: stamping the picture into an earlier slot
         // would show it before it was on screen, ahead of its sound.
-        const int64_t pts = std::max(next, grid.slotCapturedAt(m_clock.mediaTimeUs(stamp)));
+        const int64_t pts = grid.slotForPicture(next, m_clock.mediaTimeUs(stamp));
         if (pts > next) {
             noteSkipped(next, pts - next); // slots that passed while this thread was late
             m_skippedLate += pts - next;
@@ -326,7 +340,9 @@ void RecordingPipeline::streamLoop(std::stop_token st) {
         uint8_t *px = m_grabber->grab();
         if (m_slowGrabMs > 0)
             std::this_thread::sleep_for(std::chrono::milliseconds(m_slowGrabMs));
-        m_grabUs += RecordingClock::steadyNowUs() - stamp;
+        const int64_t grabbed = RecordingClock::steadyNowUs() - stamp;
+        m_grabUs += grabbed;
+        m_worstGrabUs = std::max(m_worstGrabUs, grabbed);
         if (px)
             sendFrame(pts, px, false);
     }
@@ -366,6 +382,7 @@ void RecordingPipeline::deliverAudio(const int16_t *samples, int frames) {
 }
 
 void RecordingPipeline::encodeLoop(std::stop_token) {
+    pthread_setname_np(pthread_self(), "capturo-encode");
     using clock = std::chrono::steady_clock;
     auto deadline = clock::now() + kFlushInterval;
     std::vector<int16_t> pcm;
@@ -515,11 +532,13 @@ bool RecordingPipeline::stop() {
         std::fprintf(stderr,
                      "capturo engine: per frame grab %.2f ms, overlay+convert %.2f ms, "
                      "encode+write %.2f ms; skipped late %lld (first at slot %lld), queue full "
-                     "%lld; still screen %lld of %lld\n",
+                     "%lld; still screen %lld of %lld; worst grab %.1f ms, worst change query %.1f "
+                     "ms, worst wake-up %.1f ms late\n",
                      m_grabUs / n / 1000, m_convertUs / n / 1000, m_encodeUs / n / 1000,
                      (long long)m_skippedLate, (long long)m_firstLateSlot,
                      (long long)(m_skipped - m_skippedLate), (long long)m_repeated.load(),
-                     (long long)m_slots.load());
+                     (long long)m_slots.load(), m_worstGrabUs / 1000.0, m_worstAskUs / 1000.0,
+                     m_worstWakeUs / 1000.0);
     }
     return m_finalised;
 }

@@ -135,5 +135,6 @@ private:
     bool m_warnedSkip = false;
     // wall time per stage, printed at stop with CAPTURO_PROFILE set (tuning aid)
     int64_t m_grabUs = 0, m_convertUs = 0, m_encodeUs = 0, m_skippedLate = 0, m_firstLateSlot = -1;
+    int64_t m_worstGrabUs = 0, m_worstAskUs = 0, m_worstWakeUs = 0;
     std::jthread m_stream, m_encoder;
 };
