@@ -179,6 +179,25 @@ TEST(StreamFrameTiming, EachSlotShowsTheFrameOfItsMoment) {
     }
 }
 
+TEST(StreamFrameTiming, AGrabWaitsOnlyWhenTheCompositorCanHaveMadeAFrameOfItsMoment) {
+    const int64_t m = 1000000;
+    const struct {
+        const char *what;
+        int64_t newestUs, gapUs;
+        bool mayCome;
+    } cases[] = {
+        {"frames without time", -1, 0, false},
+        {"the newest shows the moment", m, 33333, false},
+        {"the newest is newer than the moment", m + 5000, 33333, false},
+        {"the next cannot be stamped yet", m - 20000, 33333, false},
+        {"the next may be stamped by now", m - 33333, 33333, true},
+        {"a still screen's last frame, long ago", m - 900000, 33333, true},
+        {"the pace not known yet", m - 1000, 0, true},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(streamFrameMayCome(c.newestUs, c.gapUs, m), c.mayCome) << c.what;
+}
+
 TEST(StreamFrameTiming, AGrabWaitsForTheUsualDelayWithinHalfItsSlot) {
     const struct {
         int64_t delayUs, slotUs, waitUs;

@@ -120,6 +120,9 @@ struct PipeWireScreenFeed::Impl {
     int64_t lastArrivalUs = -1;
     std::array<int64_t, 16> delaysUs{};
     size_t delayAt = 0;
+    // and the recent gaps between frames' times (the compositor's shortest frame interval)
+    std::array<int64_t, 16> gapsUs{};
+    size_t gapAt = 0;
 
     void end(const std::string &why) {
         if (endedFlag.exchange(true))
@@ -186,6 +189,8 @@ void onProcess(void *data) {
         }
         d->framesSeen = true;
         if (timeUs >= 0) {
+            if (d->newestTimeUs >= 0 && timeUs > d->newestTimeUs)
+                d->gapsUs[d->gapAt++ % d->gapsUs.size()] = timeUs - d->newestTimeUs;
             d->newestTimeUs = std::max(d->newestTimeUs, timeUs);
             d->delaysUs[d->delayAt++ % d->delaysUs.size()] = now - timeUs;
         }
@@ -455,6 +460,12 @@ int64_t PipeWireScreenFeed::arrivalDelayUs() const {
     if (d->newestTimeUs < 0)
         return -1;
     return *std::max_element(d->delaysUs.begin(), d->delaysUs.end());
+}
+
+int64_t PipeWireScreenFeed::frameGapUs() const {
+    std::lock_guard lk(d->mx);
+    const size_t n = std::min(d->gapAt, d->gapsUs.size());
+    return n == 0 ? 0 : *std::min_element(d->gapsUs.begin(), d->gapsUs.begin() + n);
 }
 
 void PipeWireScreenFeed::waitForFramePast(int64_t momentUs, int64_t untilUs) const {

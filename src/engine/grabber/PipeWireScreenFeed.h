@@ -53,6 +53,9 @@ public:
     int64_t lastArrivalUs() const;
     // The largest recent delay from a frame's time to its arrival, -1 when frames carry none.
     int64_t arrivalDelayUs() const;
+    // The shortest recent gap between two frames' times (the compositor's fastest pace), 0
+    // while unknown.
+    int64_t frameGapUs() const;
     // Waits until a frame showing a moment after `momentUs` came (then every frame of that
     // moment is here: a stream's frames come in order), until the steady clock reaches
     // `untilUs`, or until the feed ended.

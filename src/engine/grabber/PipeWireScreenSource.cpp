@@ -72,10 +72,11 @@ uint8_t *PipeWireScreenSource::grab() {
     // The moment this picture stands for: when the stream thread asked whether the screen
     // changed, just before it stamped the slot (a grab without that question: now). The frame
     // of that moment may still be on its way from the compositor when frames carry their
-    // time: it is waited for a little, then the latest frame not after the moment is taken.
+    // time: it is waited for a little (unless the compositor cannot have made one since the
+    // newest), then the latest frame not after the moment is taken.
     const int64_t moment = m_momentFresh ? m_momentUs : steadyNowUs();
     m_momentFresh = false;
-    if (m_feed->newestFrameUs() >= 0)
+    if (streamFrameMayCome(m_feed->newestFrameUs(), m_feed->frameGapUs(), moment))
         m_feed->waitForFramePast(moment,
                                  moment + streamFrameWaitUs(m_feed->arrivalDelayUs(), m_slotUs));
     bool newerLeft = false;

@@ -26,6 +26,10 @@ int pickStreamFrame(const int64_t *timesUs, int count, int64_t momentUs) {
     return -1;
 }
 
+bool streamFrameMayCome(int64_t newestUs, int64_t gapUs, int64_t momentUs) {
+    return newestUs >= 0 && momentUs - newestUs >= std::max<int64_t>(gapUs, 1);
+}
+
 int64_t streamFrameWaitUs(int64_t arrivalDelayUs, int64_t slotUs) {
     int64_t wait = std::max<int64_t>(0, arrivalDelayUs) + kWaitRoomUs;
     if (slotUs > 0)

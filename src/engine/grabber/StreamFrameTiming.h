@@ -15,6 +15,11 @@ int64_t streamFrameTimeUs(int64_t ptsNs, int64_t arrivalUs);
 // unknown time counts as shown when it came (the newest wins). -1 when every frame is newer.
 int pickStreamFrame(const int64_t *timesUs, int count, int64_t momentUs);
 
+// Whether a frame showing a moment up to `momentUs` may still be on its way: the newest frame
+// here shows `newestUs` (-1: frames carry no time, nothing to wait for) and the compositor
+// makes frames no closer than `gapUs` apart (0: unknown).
+bool streamFrameMayCome(int64_t newestUs, int64_t gapUs, int64_t momentUs);
+
 // How long past its moment a grab waits for the frame of that moment to come: the usual delay
 // from the compositor's stamp to the frame's arrival with a little room, but never more than
 // half the slot (`slotUs`, 0: unknown), so the stream thread keeps its grid.
