@@ -77,7 +77,8 @@ struct PipeWireScreenFeed::Impl {
         pw_buffer *buffer = nullptr;
         int stride = 0;
         size_t offset = 0;
-        int64_t timeUs = -1; // what moment it shows (steady clock), -1: unknown
+        int64_t timeUs = -1;  // what moment it shows (steady clock), -1: unknown
+        int64_t stampUs = -1; // the same, also when the stamps are ignored (for the trace)
     };
     struct Stream {
         Impl *owner = nullptr;
@@ -163,7 +164,8 @@ void onProcess(void *data) {
     const int64_t now = steadyNowUs();
     const auto *h = static_cast<const spa_meta_header *>(
         spa_buffer_find_meta_data(newest->buffer, SPA_META_Header, sizeof(spa_meta_header)));
-    const int64_t timeUs = d->ignoreTimes ? -1 : streamFrameTimeUs(h ? h->pts : 0, now);
+    const int64_t stampUs = streamFrameTimeUs(h ? h->pts : 0, now);
+    const int64_t timeUs = d->ignoreTimes ? -1 : stampUs;
     if (d->trace)
         std::fprintf(stderr,
                      "capturo engine: stream frame pts_ns=%lld arrived_us=%lld delay_us=%lld "
@@ -182,6 +184,7 @@ void onProcess(void *data) {
         f.stride = sd.chunk->stride > 0 ? sd.chunk->stride : s->format.width * 4;
         f.offset = sd.chunk->offset;
         f.timeUs = timeUs;
+        f.stampUs = stampUs;
         s->frames.push_back(f);
         while (s->frames.size() > keep) {
             done.push_back(s->frames.front().buffer);
@@ -496,6 +499,13 @@ bool PipeWireScreenFeed::copyArea(const ScreenRect &area, uint8_t *dst, int outW
             if (pick < 0)
                 return false;
             f = &s->frames[size_t(pick)];
+            if (d->trace && momentUs != INT64_MAX)
+                std::fprintf(stderr,
+                             "capturo engine: stream grab moment_us=%lld shown_age_us=%lld "
+                             "newest_age_us=%lld\n",
+                             static_cast<long long>(momentUs),
+                             static_cast<long long>(momentUs - f->stampUs),
+                             static_cast<long long>(momentUs - s->frames.back().stampUs));
             if (newerLeft && pick + 1 < int(s->frames.size()))
                 *newerLeft = true;
             any = true;
