@@ -206,8 +206,8 @@ TEST(StreamFrameTiming, AGrabWaitsForTheUsualDelayWithinHalfItsSlot) {
         {20000, 33333, 16666}, // no more than half the slot
         {-1, 0, 3000},         // nothing known yet
         {0, 1000000, 3000},
-        {100000, 0, 40000}, // never long
-        {100000, 1000000, 40000},
+        {100000, 0, 25000}, // never long
+        {100000, 1000000, 25000},
     };
     for (const auto &c : cases)
         EXPECT_EQ(streamFrameWaitUs(c.delayUs, c.slotUs), c.waitUs)

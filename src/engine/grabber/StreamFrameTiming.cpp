@@ -7,7 +7,7 @@ namespace {
 // that its time says nothing about what the screen showed).
 constexpr int64_t kOldestPlausibleUs = 2000000;
 constexpr int64_t kWaitRoomUs = 3000;
-constexpr int64_t kLongestWaitUs = 40000;
+constexpr int64_t kLongestWaitUs = 25000;
 } // namespace
 
 int64_t streamFrameTimeUs(int64_t ptsNs, int64_t arrivalUs) {
