@@ -198,6 +198,22 @@ TEST(StreamFrameTiming, AGrabWaitsOnlyWhenTheCompositorCanHaveMadeAFrameOfItsMom
         EXPECT_EQ(streamFrameMayCome(c.newestUs, c.gapUs, m), c.mayCome) << c.what;
 }
 
+TEST(StreamFrameTiming, TheSlotIsTheUsualGapBetweenTheStreamThreadsQuestions) {
+    const struct {
+        const char *what;
+        std::vector<int64_t> gaps;
+        int64_t slotUs;
+    } cases[] = {
+        {"none yet", {}, 0},
+        {"one", {33400}, 33400},
+        {"on time", {33300, 33400, 33333}, 33333},
+        {"a late wake-up and the one after it", {33333, 33333, 45000, 21666, 33333}, 33333},
+        {"skipped slots", {33333, 66666, 33333, 99999, 33333}, 33333},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(streamSlotUs(c.gaps.data(), int(c.gaps.size())), c.slotUs) << c.what;
+}
+
 TEST(StreamFrameTiming, AGrabWaitsForTheUsualDelayWithinHalfItsSlot) {
     const struct {
         int64_t delayUs, slotUs, waitUs;

@@ -98,9 +98,11 @@ uint8_t *PipeWireScreenSource::grab() {
 
 bool PipeWireScreenSource::changed(const ScreenRect &a) {
     const int64_t now = steadyNowUs();
-    // The stream thread asks once a slot: the shortest gap between questions is the slot.
-    if (m_momentUs >= 0 && now > m_momentUs && (m_slotUs == 0 || now - m_momentUs < m_slotUs))
-        m_slotUs = now - m_momentUs;
+    // The stream thread asks once a slot.
+    if (m_momentUs >= 0 && now > m_momentUs) {
+        m_gapsUs[m_gapAt++ % m_gapsUs.size()] = now - m_momentUs;
+        m_slotUs = streamSlotUs(m_gapsUs.data(), int(std::min(m_gapAt, m_gapsUs.size())));
+    }
     m_momentUs = now;
     m_momentFresh = true;
     const uint64_t serial = m_feed->frameSerial();

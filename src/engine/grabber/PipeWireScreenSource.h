@@ -2,6 +2,7 @@
 
 #include "ScreenSource.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -38,7 +39,9 @@ private:
     bool m_newerLeft = false; // the last grab left a frame newer than its moment
     int64_t m_momentUs = -1;  // when the stream thread last asked for changes (steady clock)
     bool m_momentFresh = false;
-    int64_t m_slotUs = 0; // the shortest gap between those questions, 0 before two
+    std::array<int64_t, 9> m_gapsUs{}; // the last gaps between those questions
+    size_t m_gapAt = 0;
+    int64_t m_slotUs = 0; // their median, 0 before two questions
     bool m_hadFrame = false;
     bool m_asked = false;
     uint64_t m_serial = 0;

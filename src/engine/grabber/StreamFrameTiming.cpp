@@ -1,6 +1,7 @@
 #include "StreamFrameTiming.h"
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 // A stamp further back than this is on another clock (or the frame waited in a queue so long
@@ -24,6 +25,14 @@ int pickStreamFrame(const int64_t *timesUs, int count, int64_t momentUs) {
         if (timesUs[i] < 0 || timesUs[i] <= momentUs)
             return i;
     return -1;
+}
+
+int64_t streamSlotUs(const int64_t *gapsUs, int count) {
+    if (count <= 0)
+        return 0;
+    std::vector<int64_t> v(gapsUs, gapsUs + count);
+    std::nth_element(v.begin(), v.begin() + count / 2, v.end());
+    return v[size_t(count / 2)];
 }
 
 bool streamFrameMayCome(int64_t newestUs, int64_t gapUs, int64_t momentUs) {

@@ -20,6 +20,11 @@ int pickStreamFrame(const int64_t *timesUs, int count, int64_t momentUs);
 // makes frames no closer than `gapUs` apart (0: unknown).
 bool streamFrameMayCome(int64_t newestUs, int64_t gapUs, int64_t momentUs);
 
+// The slot's length from the last gaps between the stream thread's questions (`count` of
+// them, 0: unknown): their median, as a thread that woke late asks again sooner once, and
+// one that skipped slots later.
+int64_t streamSlotUs(const int64_t *gapsUs, int count);
+
 // How long past its moment a grab waits for the frame of that moment to come: the usual delay
 // from the compositor's stamp to the frame's arrival with a little room, but never more than
 // half the slot (`slotUs`, 0: unknown), so the stream thread keeps its grid.
