@@ -1,7 +1,9 @@
 #include "PipeWireScreenFeed.h"
+#include "StreamFrameTiming.h"
 #include "StreamPixels.h"
 
 #include <pipewire/pipewire.h>
+#include <spa/buffer/meta.h>
 #include <spa/param/video/format-utils.h>
 #include <spa/pod/builder.h>
 
@@ -10,15 +12,25 @@ extern "C" {
 }
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 #include <unistd.h>
 
 namespace {
+// The recording clock's base (std::chrono::steady_clock is CLOCK_MONOTONIC, the clock of the
+// compositors' frame stamps).
+int64_t steadyNowUs() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
 struct LoopDeleter {
     void operator()(pw_thread_loop *l) const { pw_thread_loop_destroy(l); }
 };
@@ -61,6 +73,13 @@ const char *const DmaBufOnly =
 } // namespace
 
 struct PipeWireScreenFeed::Impl {
+    struct Frame {
+        pw_buffer *buffer = nullptr;
+        int stride = 0;
+        size_t offset = 0;
+        int64_t timeUs = -1;  // what moment it shows (steady clock), -1: unknown
+        int64_t stampUs = -1; // the same, also when the stamps are ignored (for the trace)
+    };
     struct Stream {
         Impl *owner = nullptr;
         PipeWireStreamPlace place;
@@ -68,10 +87,11 @@ struct PipeWireScreenFeed::Impl {
         spa_hook listener{};
         // under Impl::mx
         Format format;
-        pw_buffer *held = nullptr; // the newest frame, kept out of the stream's queue
-        int stride = 0;
-        size_t offset = 0;
+        // The newest frames, oldest first, kept out of the stream's queue: a grab for a moment
+        // just past may need the one before the newest.
+        std::deque<Frame> frames;
         bool streaming = false;
+        int buffers = 0; // how many the stream allocated (PipeWire's thread only)
         mutable std::unique_ptr<SwsContext, SwsDeleter> sws;
     };
 
@@ -91,6 +111,19 @@ struct PipeWireScreenFeed::Impl {
     mutable std::mutex mx;
     mutable std::condition_variable cv;
     std::atomic<uint64_t> serial{0};
+    // CAPTURO_STREAM_TRACE=1 logs each frame's stamp and arrival; CAPTURO_STREAM_NO_TIMES=1
+    // ignores the stamps (each slot takes the newest frame, as without them).
+    const bool trace = std::getenv("CAPTURO_STREAM_TRACE") != nullptr;
+    const bool ignoreTimes = std::getenv("CAPTURO_STREAM_NO_TIMES") != nullptr;
+    // under mx: the newest frame's time of all streams, the arrival of the last frame, and the
+    // recent delays from a frame's stamp to its arrival (the largest is what a grab waits)
+    int64_t newestTimeUs = -1;
+    int64_t lastArrivalUs = -1;
+    std::array<int64_t, 16> delaysUs{};
+    size_t delayAt = 0;
+    // and the recent gaps between frames' times (the compositor's shortest frame interval)
+    std::array<int64_t, 16> gapsUs{};
+    size_t gapAt = 0;
 
     void end(const std::string &why) {
         if (endedFlag.exchange(true))
@@ -112,6 +145,7 @@ using Impl = PipeWireScreenFeed::Impl;
 
 void onProcess(void *data) {
     auto *s = static_cast<Impl::Stream *>(data);
+    Impl *d = s->owner;
     pw_buffer *newest = nullptr;
     while (pw_buffer *b = pw_stream_dequeue_buffer(s->stream)) {
         const spa_data &sd = b->buffer->datas[0];
@@ -127,27 +161,59 @@ void onProcess(void *data) {
     }
     if (!newest)
         return;
-    pw_buffer *old = nullptr;
+    const int64_t now = steadyNowUs();
+    const auto *h = static_cast<const spa_meta_header *>(
+        spa_buffer_find_meta_data(newest->buffer, SPA_META_Header, sizeof(spa_meta_header)));
+    const int64_t stampUs = streamFrameTimeUs(h ? h->pts : 0, now);
+    const int64_t timeUs = d->ignoreTimes ? -1 : stampUs;
+    if (d->trace)
+        std::fprintf(stderr,
+                     "capturo engine: stream frame pts_ns=%lld arrived_us=%lld delay_us=%lld "
+                     "buffers=%d\n",
+                     h ? static_cast<long long>(h->pts) : -1LL, static_cast<long long>(now),
+                     timeUs < 0 ? -1LL : static_cast<long long>(now - timeUs), s->buffers);
+    // The newest two frames are kept where the stream has buffers to spare, so the desktop
+    // always has one to draw into.
+    const size_t keep = s->buffers >= 4 ? 2 : 1;
+    std::vector<pw_buffer *> done;
     {
-        std::lock_guard lk(s->owner->mx);
-        old = s->held;
-        s->held = newest;
+        std::lock_guard lk(d->mx);
         const spa_data &sd = newest->buffer->datas[0];
-        s->stride = sd.chunk->stride > 0 ? sd.chunk->stride : s->format.width * 4;
-        s->offset = sd.chunk->offset;
-        s->owner->framesSeen = true;
-        ++s->owner->serial;
+        Impl::Frame f;
+        f.buffer = newest;
+        f.stride = sd.chunk->stride > 0 ? sd.chunk->stride : s->format.width * 4;
+        f.offset = sd.chunk->offset;
+        f.timeUs = timeUs;
+        f.stampUs = stampUs;
+        s->frames.push_back(f);
+        while (s->frames.size() > keep) {
+            done.push_back(s->frames.front().buffer);
+            s->frames.pop_front();
+        }
+        d->framesSeen = true;
+        if (timeUs >= 0) {
+            if (d->newestTimeUs >= 0 && timeUs > d->newestTimeUs)
+                d->gapsUs[d->gapAt++ % d->gapsUs.size()] = timeUs - d->newestTimeUs;
+            d->newestTimeUs = std::max(d->newestTimeUs, timeUs);
+            d->delaysUs[d->delayAt++ % d->delaysUs.size()] = now - timeUs;
+        }
+        d->lastArrivalUs = now;
+        ++d->serial;
     }
-    s->owner->cv.notify_all();
-    if (old)
-        pw_stream_queue_buffer(s->stream, old);
+    d->cv.notify_all();
+    for (pw_buffer *b : done)
+        pw_stream_queue_buffer(s->stream, b);
+}
+
+void onAddBuffer(void *data, pw_buffer *) {
+    ++static_cast<Impl::Stream *>(data)->buffers;
 }
 
 void onRemoveBuffer(void *data, pw_buffer *b) {
     auto *s = static_cast<Impl::Stream *>(data);
+    --s->buffers;
     std::lock_guard lk(s->owner->mx);
-    if (s->held == b)
-        s->held = nullptr;
+    std::erase_if(s->frames, [b](const Impl::Frame &f) { return f.buffer == b; });
 }
 
 void onParamChanged(void *data, uint32_t id, const spa_pod *param) {
@@ -173,14 +239,17 @@ void onParamChanged(void *data, uint32_t id, const spa_pod *param) {
         s->format = f;
     }
     // Shared memory only: a frame in a DMA-BUF would need the GPU to read it.
-    uint8_t buffer[256];
+    uint8_t buffer[512];
     spa_pod_builder b = SPA_POD_BUILDER_INIT(buffer, sizeof(buffer));
-    const spa_pod *params[1];
+    const spa_pod *params[2];
     params[0] = static_cast<const spa_pod *>(spa_pod_builder_add_object(
         &b, SPA_TYPE_OBJECT_ParamBuffers, SPA_PARAM_Buffers, SPA_PARAM_BUFFERS_buffers,
         SPA_POD_CHOICE_RANGE_Int(4, 2, 16), SPA_PARAM_BUFFERS_dataType,
         SPA_POD_CHOICE_FLAGS_Int((1 << SPA_DATA_MemPtr) | (1 << SPA_DATA_MemFd))));
-    pw_stream_update_params(s->stream, params, 1);
+    params[1] = static_cast<const spa_pod *>(spa_pod_builder_add_object(
+        &b, SPA_TYPE_OBJECT_ParamMeta, SPA_PARAM_Meta, SPA_PARAM_META_type,
+        SPA_POD_Id(SPA_META_Header), SPA_PARAM_META_size, SPA_POD_Int(sizeof(spa_meta_header))));
+    pw_stream_update_params(s->stream, params, 2);
 }
 
 void onStateChanged(void *data, pw_stream_state, pw_stream_state state, const char *error) {
@@ -226,6 +295,7 @@ const pw_stream_events kStreamEvents = [] {
     e.version = PW_VERSION_STREAM_EVENTS;
     e.state_changed = onStateChanged;
     e.param_changed = onParamChanged;
+    e.add_buffer = onAddBuffer;
     e.remove_buffer = onRemoveBuffer;
     e.process = onProcess;
     return e;
@@ -323,7 +393,7 @@ PipeWireScreenFeed::~PipeWireScreenFeed() {
             d->endedFlag = true; // our own ending is no news
 
             for (auto &s : d->streams)
-                pw_stream_destroy(s->stream); // frees the buffers, the held one too
+                pw_stream_destroy(s->stream); // frees the buffers, the kept ones too
             d->streams.clear();
             if (d->registry)
                 pw_proxy_destroy(reinterpret_cast<pw_proxy *>(d->registry));
@@ -378,18 +448,78 @@ ScreenRect PipeWireScreenFeed::desktop() const {
     return {0, 0, w, h};
 }
 
-bool PipeWireScreenFeed::copyArea(const ScreenRect &area, uint8_t *dst, int outW, int outH,
-                                  int dstStride) const {
+int64_t PipeWireScreenFeed::newestFrameUs() const {
     std::lock_guard lk(d->mx);
+    return d->newestTimeUs;
+}
+
+int64_t PipeWireScreenFeed::lastArrivalUs() const {
+    std::lock_guard lk(d->mx);
+    return d->lastArrivalUs;
+}
+
+int64_t PipeWireScreenFeed::arrivalDelayUs() const {
+    std::lock_guard lk(d->mx);
+    if (d->newestTimeUs < 0)
+        return -1;
+    return *std::max_element(d->delaysUs.begin(), d->delaysUs.end());
+}
+
+int64_t PipeWireScreenFeed::frameGapUs() const {
+    std::lock_guard lk(d->mx);
+    const size_t n = std::min(d->gapAt, d->gapsUs.size());
+    return n == 0 ? 0 : *std::min_element(d->gapsUs.begin(), d->gapsUs.begin() + n);
+}
+
+void PipeWireScreenFeed::waitForFramePast(int64_t momentUs, int64_t untilUs) const {
+    std::unique_lock lk(d->mx);
+    const auto until = std::chrono::steady_clock::time_point(std::chrono::microseconds(untilUs));
+    d->cv.wait_until(lk, until, [&] { return d->newestTimeUs > momentUs || d->endedFlag; });
+}
+
+bool PipeWireScreenFeed::copyArea(const ScreenRect &area, uint8_t *dst, int outW, int outH,
+                                  int dstStride, int64_t momentUs, bool *newerLeft) const {
+    std::lock_guard lk(d->mx);
+    if (newerLeft)
+        *newerLeft = false;
+    if (area.empty() || outW <= 0 || outH <= 0)
+        return false;
+    // Each stream's frame of the moment; a stream whose frames are all newer keeps the whole
+    // picture as it was (a newer one would show ahead of its sound).
+    std::vector<const Impl::Frame *> chosen;
     bool any = false;
-    for (const auto &s : d->streams)
-        any = any || s->held;
-    if (!any || area.empty() || outW <= 0 || outH <= 0)
+    for (const auto &s : d->streams) {
+        const Impl::Frame *f = nullptr;
+        if (!s->frames.empty()) {
+            int64_t times[8];
+            const int n = int(std::min<size_t>(s->frames.size(), std::size(times)));
+            for (int k = 0; k < n; ++k)
+                times[k] = s->frames[size_t(k)].timeUs;
+            const int pick = pickStreamFrame(times, n, momentUs);
+            if (pick < 0)
+                return false;
+            f = &s->frames[size_t(pick)];
+            if (d->trace && momentUs != INT64_MAX)
+                std::fprintf(stderr,
+                             "capturo engine: stream grab moment_us=%lld shown_age_us=%lld "
+                             "newest_age_us=%lld\n",
+                             static_cast<long long>(momentUs),
+                             static_cast<long long>(momentUs - f->stampUs),
+                             static_cast<long long>(momentUs - s->frames.back().stampUs));
+            if (newerLeft && pick + 1 < int(s->frames.size()))
+                *newerLeft = true;
+            any = true;
+        }
+        chosen.push_back(f);
+    }
+    if (!any)
         return false;
     for (int y = 0; y < outH; ++y)
         std::memset(dst + size_t(y) * dstStride, 0, size_t(outW) * 4);
-    for (const auto &s : d->streams) {
-        if (!s->held || s->format.width <= 0 || s->format.height <= 0)
+    for (size_t k = 0; k < d->streams.size(); ++k) {
+        const auto &s = d->streams[k];
+        const Impl::Frame *f = chosen[k];
+        if (!f || s->format.width <= 0 || s->format.height <= 0)
             continue;
         const ScreenRect place = d->placeOf(*s);
         const ScreenRect part = intersect(area, place);
@@ -399,16 +529,16 @@ bool PipeWireScreenFeed::copyArea(const ScreenRect &area, uint8_t *dst, int outW
             mapStreamBlock(part, place, s->format.width, s->format.height, area, outW, outH);
         if (m.src.empty() || m.dst.empty())
             continue;
-        const spa_data &sd = s->held->buffer->datas[0];
+        const spa_data &sd = f->buffer->buffer->datas[0];
         const size_t need =
-            s->offset + size_t(s->stride) * (s->format.height - 1) + size_t(s->format.width) * 4;
+            f->offset + size_t(f->stride) * (s->format.height - 1) + size_t(s->format.width) * 4;
         if (need > sd.maxsize)
             continue; // a buffer smaller than its format says: renegotiation under way
-        const uint8_t *base = static_cast<const uint8_t *>(sd.data) + s->offset;
-        const uint8_t *src = base + size_t(m.src.y) * s->stride + size_t(m.src.x) * 4;
+        const uint8_t *base = static_cast<const uint8_t *>(sd.data) + f->offset;
+        const uint8_t *src = base + size_t(m.src.y) * f->stride + size_t(m.src.x) * 4;
         uint8_t *out = dst + size_t(m.dst.y) * dstStride + size_t(m.dst.x) * 4;
         if (m.src.width == m.dst.width && m.src.height == m.dst.height) {
-            copyToBgrx(src, s->stride, s->format.layout, out, dstStride, m.dst.width, m.dst.height);
+            copyToBgrx(src, f->stride, s->format.layout, out, dstStride, m.dst.width, m.dst.height);
             continue;
         }
         s->sws.reset(sws_getCachedContext(s->sws.release(), m.src.width, m.src.height, s->format.av,
@@ -417,7 +547,7 @@ bool PipeWireScreenFeed::copyArea(const ScreenRect &area, uint8_t *dst, int outW
         if (!s->sws)
             continue;
         const uint8_t *srcPlanes[4] = {src, nullptr, nullptr, nullptr};
-        const int srcStrides[4] = {s->stride, 0, 0, 0};
+        const int srcStrides[4] = {f->stride, 0, 0, 0};
         uint8_t *dstPlanes[4] = {out, nullptr, nullptr, nullptr};
         const int dstStrides[4] = {dstStride, 0, 0, 0};
         sws_scale(s->sws.get(), srcPlanes, srcStrides, 0, m.src.height, dstPlanes, dstStrides);

@@ -1,8 +1,17 @@
 #include "PipeWireScreenSource.h"
 #include "PipeWireScreenFeed.h"
+#include "StreamFrameTiming.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+
+namespace {
+int64_t steadyNowUs() {
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+} // namespace
 
 PipeWireScreenSource::PipeWireScreenSource(std::shared_ptr<const PipeWireScreenFeed> feed)
     : m_feed(std::move(feed)) {}
@@ -60,7 +69,19 @@ ScreenRect PipeWireScreenSource::area() const {
 uint8_t *PipeWireScreenSource::grab() {
     if (m_image.empty())
         return nullptr;
-    if (m_feed->copyArea(area(), m_image.data(), m_type.width, m_type.height, m_type.stride)) {
+    // The moment this picture stands for: when the stream thread asked whether the screen
+    // changed, just before it stamped the slot (a grab without that question: now). The frame
+    // of that moment may still be on its way from the compositor when frames carry their
+    // time: it is waited for a little (unless the compositor cannot have made one since the
+    // newest), then the latest frame not after the moment is taken.
+    const int64_t moment = m_momentFresh ? m_momentUs : steadyNowUs();
+    m_momentFresh = false;
+    if (streamFrameMayCome(m_feed->newestFrameUs(), m_feed->frameGapUs(), moment))
+        m_feed->waitForFramePast(moment,
+                                 moment + streamFrameWaitUs(m_feed->arrivalDelayUs(), m_slotUs));
+    bool newerLeft = false;
+    if (m_feed->copyArea(area(), m_image.data(), m_type.width, m_type.height, m_type.stride, moment,
+                         &newerLeft)) {
         m_hadFrame = true;
         m_renewed = true;
     } else if (!m_hadFrame) {
@@ -68,16 +89,27 @@ uint8_t *PipeWireScreenSource::grab() {
         std::fill(m_image.begin(), m_image.end(), uint8_t(0));
         m_renewed = true;
     } else {
+        // no frame yet, or only frames newer than the moment: the picture before holds
         m_renewed = false;
     }
+    m_newerLeft = newerLeft;
     return m_image.data();
 }
 
 bool PipeWireScreenSource::changed(const ScreenRect &a) {
+    const int64_t now = steadyNowUs();
+    // The stream thread asks once a slot.
+    if (m_momentUs >= 0 && now > m_momentUs) {
+        m_gapsUs[m_gapAt++ % m_gapsUs.size()] = now - m_momentUs;
+        m_slotUs = streamSlotUs(m_gapsUs.data(), int(std::min(m_gapAt, m_gapsUs.size())));
+    }
+    m_momentUs = now;
+    m_momentFresh = true;
     const uint64_t serial = m_feed->frameSerial();
     const bool moved = a.x != m_lastArea.x || a.y != m_lastArea.y || a.width != m_lastArea.width ||
                        a.height != m_lastArea.height;
-    const bool changed = !m_asked || serial != m_serial || moved;
+    // A frame that was newer than the last grab's moment is news for this slot.
+    const bool changed = !m_asked || serial != m_serial || moved || m_newerLeft;
     m_asked = true;
     m_serial = serial;
     m_lastArea = a;

@@ -2,13 +2,17 @@
 
 #include "ScreenSource.h"
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 class PipeWireScreenFeed;
 
 // The desktop's screen-sharing stream as the recording's screen: the capture area cut out of
-// the newest frame (scaled where the stream is larger than its place on the desktop). The
+// the frame that shows the moment of the slot (scaled where the stream is larger than its
+// place on the desktop): where the compositor stamps its frames with their time, a grab waits
+// a little for the frame of its moment and takes the latest not after it. The
 // pointer is in the frames when the desktop draws it there (the session's cursor mode). A
 // frame comes only when the screen changed, so an unchanged serial is a still screen. Before
 // the first frame the picture is black; after the desktop ended the stream the last one holds.
@@ -32,6 +36,12 @@ private:
     ScreenMediaType m_type;
     std::vector<uint8_t> m_image;
     bool m_renewed = true;
+    bool m_newerLeft = false; // the last grab left a frame newer than its moment
+    int64_t m_momentUs = -1;  // when the stream thread last asked for changes (steady clock)
+    bool m_momentFresh = false;
+    std::array<int64_t, 9> m_gapsUs{}; // the last gaps between those questions
+    size_t m_gapAt = 0;
+    int64_t m_slotUs = 0; // their median, 0 before two questions
     bool m_hadFrame = false;
     bool m_asked = false;
     uint64_t m_serial = 0;
