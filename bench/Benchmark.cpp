@@ -27,7 +27,7 @@
 // --vs-ffmpeg the engine and ffmpeg alternate, R runs each (at least 3). The last line is
 // machine-readable:
 //   cpu_per_s=<median> ffmpeg_cpu_per_s=<median> cpu_ratio=<ours/ffmpeg> skipped=<worst run>
-//   peak_rss_mb=<worst run>
+//   peak_rss_mb=<worst run> ffmpeg_missed=<slots ffmpeg did not grab in time, worst run>
 // With --audio both record MP3 sound (44.1 kHz stereo) from a null sink's monitor while a square
 // at the top left flashes once a second and a tone burst plays into the sink at each flash;
 // each file is decoded and the last line adds
@@ -198,7 +198,7 @@ int main(int argc, char **argv) {
     bool syncOk = true;
 
     std::vector<double> ours, theirs;
-    long long worstSkipped = 0;
+    long long worstSkipped = 0, worstFfMissed = 0;
     long worstRss = 0;
     const std::string ext = "." + format.toStdString();
     for (int i = 0; i < runs; ++i) {
@@ -291,6 +291,8 @@ int main(int argc, char **argv) {
                                           std::to_string(fps),
                                           "-video_size",
                                           std::to_string(W) + "x" + std::to_string(H),
+                                          "-progress",
+                                          "pipe:2",
                                           "-draw_mouse",
                                           "1",
                                           "-i",
@@ -309,8 +311,14 @@ int main(int argc, char **argv) {
             f.push_back(fout);
             const Run fr = runAndMeasure(f, (dir / "ffmpeg.log").string());
             theirs.push_back(fr.cpu / seconds);
-            std::printf("run %d ffmpeg: cpu_per_s=%.3f rss_mb=%.1f\n", i, fr.cpu / seconds,
-                        fr.maxRssKb / 1024.0);
+            // x11grab stamps a grab by when it came; a slot it came too late for is filled
+            // with the frame before (cfr) or left out (vfr): either way not grabbed in time.
+            const long long slotCount = std::llround(seconds * fps);
+            const long long missed =
+                fr.ffFrames < 0 ? -1 : std::max(0LL, slotCount - (fr.ffFrames - fr.ffDups));
+            worstFfMissed = std::max(worstFfMissed, missed);
+            std::printf("run %d ffmpeg: cpu_per_s=%.3f missed=%lld rss_mb=%.1f\n", i,
+                        fr.cpu / seconds, missed, fr.maxRssKb / 1024.0);
             std::fflush(stdout);
             if (audio) {
                 audiotest::SyncFigures ff;
@@ -361,9 +369,12 @@ int main(int argc, char **argv) {
                       composeMs, wm, m > 0 ? wm / m : 0.0, worstMarkedSkipped);
         soundFigures += text;
     }
+    std::string ffMissed;
+    if (vsFfmpeg)
+        ffMissed = " ffmpeg_missed=" + std::to_string(worstFfMissed);
     std::printf("cpu_per_s=%.3f ffmpeg_cpu_per_s=%.3f cpu_ratio=%.3f skipped=%lld "
-                "peak_rss_mb=%.1f%s\n",
-                m, fm, fm > 0 ? m / fm : 0.0, worstSkipped, worstRss / 1024.0,
+                "peak_rss_mb=%.1f%s%s\n",
+                m, fm, fm > 0 ? m / fm : 0.0, worstSkipped, worstRss / 1024.0, ffMissed.c_str(),
                 soundFigures.c_str());
     return syncOk ? 0 : 1;
 }

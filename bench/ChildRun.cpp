@@ -51,8 +51,10 @@ void readLog(const std::string &log, Run &r) {
             r.cpu = childCpu;
             r.maxRssKb = childRss;
         }
-        if (std::sscanf(line, "written=%lld skipped=%lld", &r.written, &r.skipped) != 2)
-            std::sscanf(line, "started_us=%lld", &r.startedUs);
+        if (std::sscanf(line, "written=%lld skipped=%lld", &r.written, &r.skipped) != 2 &&
+            std::sscanf(line, "started_us=%lld", &r.startedUs) != 1 &&
+            std::sscanf(line, "frame=%lld", &r.ffFrames) != 1)
+            std::sscanf(line, "dup_frames=%lld", &r.ffDups);
     }
     std::fclose(f);
 }

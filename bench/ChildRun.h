@@ -13,6 +13,8 @@ struct Run {
     std::string profile;    // the engine's own account of its frames (CAPTURO_PROFILE)
     std::string soundJumps; // the engine's note of sound put back in step, if any
     double mixPercent = -1; // the engine's time spent mixing two sources, % of one core
+    // ffmpeg's own count from its -progress lines: frames written and those it repeated
+    long long ffFrames = -1, ffDups = 0;
 };
 
 // Starts argv[0] (searched in PATH) with stdout and stderr in `log` and stdin on /dev/null.

@@ -50,14 +50,19 @@ bool audioHasBitrate(const QString &encoder) {
     return encoder != QLatin1String("pcm_s16le");
 }
 
-int videoEncoderThreads(const QString &encoder, bool sliceThreads, int requested, unsigned cores) {
+int videoEncoderThreads(const QString &encoder, bool sliceThreads, int requested, unsigned cores,
+                        int64_t pixels) {
     if (requested > 0)
         return requested;
     if (!isX264(encoder) && !sliceThreads)
         return 1;
-    // at least 2: on one core a second slice thread costs nothing measurable; at most 4, as
-    // each thread is a slice and more slices cost compression
-    return std::clamp(int(cores), 2, 4);
+    // Each thread codes one band of the frame, so the frame is done when the slowest band is.
+    // Above 1080p the stream thread takes a good part of a core: with one band a core, the band
+    // on that core comes last (4K on 2 cores: 34-59 of 300 slots lost), with two a core the
+    // bands even out (3-10). At least 2: on one core a second thread costs nothing measurable;
+    // at most 4, as more slices cost compression.
+    const int perCore = pixels > int64_t(1920) * 1080 ? 2 : 1;
+    return std::clamp(int(cores) * perCore, 2, 4);
 }
 
 QStringList ffmpegVideoArgs(const QString &encoder, const VideoEncoderSettings &s, double fps) {

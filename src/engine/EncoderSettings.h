@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <cstdint>
+
 // What the compressor dialogs set and the next recording uses, per encoder.
 struct VideoEncoderSettings {
     bool useBitrate = false; // false: constant quality
@@ -23,10 +25,12 @@ AudioEncoderSettings defaultAudioSettings(const QString &encoder);
 bool videoQualityRange(const QString &encoder, int &min, int &max);
 bool videoHasRateControl(const QString &encoder);
 bool audioHasBitrate(const QString &encoder);
-// Threads for `encoder` on a machine of `cores`: `requested` when the settings give it, else one
-// a core (at most 4) for libx264 and for encoders that code slices of a frame on threads
-// (`sliceThreads`: MPEG-4, MJPEG, FFV1); 1 for the rest (MS-MPEG4, WMV have no threads).
-int videoEncoderThreads(const QString &encoder, bool sliceThreads, int requested, unsigned cores);
+// Threads for `encoder` on a machine of `cores` coding frames of `pixels`: `requested` when the
+// settings give it, else one a core (two a core above 1080p; at most 4) for libx264 and for
+// encoders that code slices of a frame on threads (`sliceThreads`: MPEG-4, MJPEG, FFV1); 1 for
+// the rest (MS-MPEG4, WMV have no threads).
+int videoEncoderThreads(const QString &encoder, bool sliceThreads, int requested, unsigned cores,
+                        int64_t pixels);
 // The ffmpeg command-line options that give the same encoding (for the benchmark's
 // side-by-side run with `ffmpeg -f x11grab`).
 QStringList ffmpegVideoArgs(const QString &encoder, const VideoEncoderSettings &s, double fps);

@@ -229,7 +229,8 @@ bool MediaWriter::openVideo(std::string &error) {
     // MJPEG's slice threads give frames that MP4's demuxer cannot read back: one thread there.
     const bool sliced = (codec->capabilities & AV_CODEC_CAP_SLICE_THREADS) &&
                         m_config.videoEncoder != QLatin1String("mjpeg");
-    const int threads = videoEncoderThreads(m_config.videoEncoder, sliced, s.threads, cores);
+    const int threads = videoEncoderThreads(m_config.videoEncoder, sliced, s.threads, cores,
+                                            int64_t(m_config.width) * m_config.height);
     // An encoder without threads of its own (MS-MPEG4 V2, WMV 7/8) codes key-frame groups side
     // by side instead, when one cannot keep up (GroupEncoder.h); the frames then come back
     // through frameDone.

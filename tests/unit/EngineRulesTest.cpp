@@ -356,24 +356,30 @@ TEST(EngineRules, ConversionSplitsAbove1080pWhenThereAreTwoCores) {
     EXPECT_TRUE(conversionSplits(3840, 2160, 8));
 }
 
-TEST(EngineRules, EncodersWithThreadsUseOneACoreTheRestOne) {
+TEST(EngineRules, EncodersWithThreadsUseOneACoreTwoAboveFullHdTheRestOne) {
     struct Case {
         const char *encoder;
         bool sliceThreads;
         int requested;
         unsigned cores;
+        int64_t pixels;
         int threads;
     };
+    constexpr int64_t hd = 1920 * 1080, uhd = 3840 * 2160;
     const Case cases[] = {
-        {"libx264", false, 0, 2, 2}, {"libx264", false, 0, 1, 2},   {"libx264", false, 0, 16, 4},
-        {"mpeg4", true, 0, 2, 2},    {"mjpeg", true, 0, 3, 3},      {"msmpeg4v2", false, 0, 2, 1},
-        {"wmv2", false, 0, 8, 1},    {"msmpeg4v2", false, 3, 2, 3}, {"libx264", false, 1, 8, 1},
+        {"libx264", false, 0, 2, hd, 2},  {"libx264", false, 0, 1, hd, 2},
+        {"libx264", false, 0, 16, hd, 4}, {"libx264", false, 0, 2, uhd, 4},
+        {"libx264", false, 0, 1, uhd, 2}, {"libx264", false, 0, 3, hd + 1, 4},
+        {"mpeg4", true, 0, 2, hd, 2},     {"mpeg4", true, 0, 2, uhd, 4},
+        {"mjpeg", true, 0, 3, hd, 3},     {"msmpeg4v2", false, 0, 2, uhd, 1},
+        {"wmv2", false, 0, 8, hd, 1},     {"msmpeg4v2", false, 3, 2, hd, 3},
+        {"libx264", false, 1, 8, uhd, 1},
     };
     for (const Case &c : cases)
         EXPECT_EQ(videoEncoderThreads(QString::fromLatin1(c.encoder), c.sliceThreads, c.requested,
-                                      c.cores),
+                                      c.cores, c.pixels),
                   c.threads)
-            << c.encoder << " on " << c.cores << " cores";
+            << c.encoder << " on " << c.cores << " cores, " << c.pixels << " pixels";
 }
 
 // What reaches stderr when FFmpeg logs a warning after the engine set its log up, with the
