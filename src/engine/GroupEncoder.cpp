@@ -161,19 +161,16 @@ bool GroupEncoder::code(Worker &w, const Item &item, std::vector<AvPacketPtr> &o
     case Item::Kind::End:
         return true;
     case Item::Kind::Repeat: {
-        const std::vector<uint8_t> data = w.skip.make();
-        if (data.empty()) {
+        AvPacketPtr p(av_packet_alloc());
+        if (!p)
+            return false;
+        const int made = w.skip.makePacket(*p, item.pts);
+        if (made < 0)
+            return false;
+        if (made == 0) {
             f = w.kept; // no coded repeat for this codec: the frame again
             break;
         }
-        AvPacketPtr p(av_packet_alloc());
-        if (!p || av_new_packet(p.get(), int(data.size())) < 0)
-            return false;
-        std::copy(data.begin(), data.end(), p->data);
-        p->pts = p->dts = item.pts;
-        p->duration = 1;
-        if (w.skip.repeatIsKey())
-            p->flags |= AV_PKT_FLAG_KEY;
         out.push_back(std::move(p));
         return true;
     }

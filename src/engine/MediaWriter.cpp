@@ -439,19 +439,13 @@ MediaWriter::Repeat MediaWriter::writeRepeat(int64_t pts) {
     // A frame still inside the encoder would come out after the repeat that follows it.
     if (m_videoPackets != m_videoFrames || m_videoFrames == 0)
         return Repeat::NeedsEncoding;
-    const std::vector<uint8_t> data = m_skip.make();
-    if (data.empty())
+    int r = m_skip.makePacket(*m_pkt, pts);
+    if (r == 0)
         return Repeat::NeedsEncoding;
-    int r = av_new_packet(m_pkt.get(), int(data.size()));
     if (r < 0) {
         fail("out of memory", r);
         return Repeat::Failed;
     }
-    std::copy(data.begin(), data.end(), m_pkt->data);
-    m_pkt->pts = m_pkt->dts = pts;
-    m_pkt->duration = 1;
-    if (m_skip.repeatIsKey())
-        m_pkt->flags |= AV_PKT_FLAG_KEY;
     av_packet_rescale_ts(m_pkt.get(), m_venc->time_base, m_vst->time_base);
     m_pkt->stream_index = m_vst->index;
     r = av_interleaved_write_frame(m_fmt.get(), m_pkt.get());

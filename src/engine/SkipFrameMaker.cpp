@@ -254,6 +254,20 @@ std::vector<uint8_t> SkipFrameMaker::make() {
     return {};
 }
 
+int SkipFrameMaker::makePacket(AVPacket &packet, int64_t pts) {
+    const std::vector<uint8_t> data = make();
+    if (data.empty())
+        return 0;
+    if (const int r = av_new_packet(&packet, int(data.size())); r < 0)
+        return r;
+    std::copy(data.begin(), data.end(), packet.data);
+    packet.pts = packet.dts = pts;
+    packet.duration = 1;
+    if (repeatIsKey())
+        packet.flags |= AV_PKT_FLAG_KEY;
+    return 1;
+}
+
 std::vector<uint8_t> SkipFrameMaker::h264Skip() {
     // Only the setups written here: CAVLC, one slice group, progressive, order type 2, and one
     // reference frame (the encoder's frames after repeats refer to the last picture only).

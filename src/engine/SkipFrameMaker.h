@@ -37,6 +37,9 @@ public:
     std::vector<uint8_t> make();
     // Whether that packet is a key frame (intra-only codecs).
     bool repeatIsKey() const { return m_kind == Kind::Intra; }
+    // make() as a packet of one slot at `pts` (encoder time base): 1 when made, 0 when there
+    // is none (encode the picture again), an AVERROR when out of memory.
+    int makePacket(AVPacket &packet, int64_t pts);
 
 private:
     // Notes the NAL units of an Annex B stream; returns it renumbered (empty: unchanged).
