@@ -205,11 +205,13 @@ ScreenRect RecordingPipeline::captureArea() const {
 
 bool RecordingPipeline::frameNeeded(int64_t slot, bool changed) const {
     // A still screen still gets a key frame at the encoder's interval, so seeking keeps
-    // working, and a frame every second: the muxer writes the repeats when the next frame comes,
-    // so a crash or kill loses no more of a still screen than of a busy one. A failed grab is
-    // tried again at once.
+    // working. In AVI also a frame every second: the muxer writes the empty slots only when the
+    // next frame comes, so without it a crash or kill would lose more of a still screen than of
+    // a busy one. Where each repeat is a packet of its own, written as it comes, that frame would
+    // only cost an encode (and, with a screen that changes about once a second, double the
+    // frames coded). A failed grab is tried again at once.
     const bool keyDue = m_repeatedSinceKey && slot - m_lastKeySlot >= m_keyInterval;
-    const bool refreshDue = slot - m_lastSentSlot >= m_refreshSlots;
+    const bool refreshDue = !m_repeatAsFrames && slot - m_lastSentSlot >= m_refreshSlots;
     return changed || keyDue || refreshDue || !m_grabber->lastGrabRenewed();
 }
 

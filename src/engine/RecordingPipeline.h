@@ -96,7 +96,7 @@ private:
     bool m_repeatedSinceKey = false;
     int m_sentSinceKey = 0;
     int64_t m_lastSentSlot = -1, m_lastQueuedSlot = -1;
-    int m_refreshSlots = 1; // a still screen is still written once a second
+    int m_refreshSlots = 1; // AVI: a still screen is still written once a second
     bool m_lastSlotRepeated = false;
     bool m_repeatAsFrames = false; // ASF: a repeat is the previous frame again at its time stamp
     int m_slowEncoderMs = 0; // CAPTURO_SLOW_ENCODER_MS: tests of a machine that cannot keep up
