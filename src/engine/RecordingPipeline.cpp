@@ -192,6 +192,21 @@ void RecordingPipeline::releaseFrame(AVFrame *f) {
     m_free.push_back(f);
 }
 
+void RecordingPipeline::holdPicture(int64_t pts) {
+    ++m_repeated;
+    m_repeatedSinceKey = true;
+    m_lastSlotRepeated = true;
+    if (!m_repeatAsFrames)
+        return;
+    {
+        // a full queue leaves the slot empty: ASF players hold the picture anyway
+        std::lock_guard lk(m_qmx);
+        if (m_ready.push({nullptr, pts}))
+            m_lastQueuedSlot = pts;
+    }
+    m_qcv.notify_one();
+}
+
 ScreenRect RecordingPipeline::captureArea() const {
     ScreenRect a = m_type.source;
     if (m_cfg.grab.croppingEnabled) {
@@ -242,11 +257,13 @@ bool RecordingPipeline::sendFrame(int64_t slot, uint8_t *px, bool wait) {
     m_conv.convert(px, m_type.stride, f);
     m_convertUs += RecordingClock::steadyNowUs() - t0;
     f->pts = slot;
+    const int64_t gap = m_lastSentSlot < 0 ? 0 : slot - m_lastSentSlot;
     m_lastSentSlot = m_lastQueuedSlot = slot;
     // The encoder places key frames by frames it is given; after repeats it is asked for one
-    // where the interval in slots says so. Its own choice is followed by counting.
+    // where the interval in slots says so, or a little early on a screen that changes seldom.
+    // Its own choice is followed by counting.
     f->pict_type = AV_PICTURE_TYPE_NONE;
-    if (m_repeatedSinceKey && slot - m_lastKeySlot >= m_keyInterval) {
+    if (m_repeatedSinceKey && keyFrameNow(slot - m_lastKeySlot, gap, m_keyInterval)) {
         f->pict_type = AV_PICTURE_TYPE_I;
         m_lastKeySlot = slot;
         m_repeatedSinceKey = false;
@@ -324,18 +341,7 @@ void RecordingPipeline::streamLoop(std::stop_token st) {
         // Nothing in the rectangle changed: the slot stays empty and the previous picture
         // holds through it (an empty chunk in AVI, the next frame's time stamp in ASF).
         if (!frameNeeded(pts, changed)) {
-            ++m_repeated;
-            m_repeatedSinceKey = true;
-            m_lastSlotRepeated = true;
-            if (m_repeatAsFrames) {
-                {
-                    // a full queue leaves the slot empty: ASF players hold the picture anyway
-                    std::lock_guard lk(m_qmx);
-                    if (m_ready.push({nullptr, pts}))
-                        m_lastQueuedSlot = pts;
-                }
-                m_qcv.notify_one();
-            }
+            holdPicture(pts);
             continue;
         }
         m_lastSlotRepeated = false;
@@ -345,8 +351,14 @@ void RecordingPipeline::streamLoop(std::stop_token st) {
         const int64_t grabbed = RecordingClock::steadyNowUs() - stamp;
         m_grabUs += grabbed;
         m_worstGrabUs = std::max(m_worstGrabUs, grabbed);
+        // A picture equal to the one the file shows already is a still slot after all.
+        if (px && m_lastGrabSent && m_grabber->lastGrabUnchanged() && !frameNeeded(pts, false)) {
+            ++m_grabbedUnchanged;
+            holdPicture(pts);
+            continue;
+        }
         if (px)
-            sendFrame(pts, px, false);
+            m_lastGrabSent = sendFrame(pts, px, false);
     }
     // The file lasts to where the clock stopped, as the sound does, also when this thread was
     // behind then (a busy machine: it had not yet woken for the last slots, which passed and
@@ -534,13 +546,14 @@ bool RecordingPipeline::stop() {
         std::fprintf(stderr,
                      "capturo engine: per frame grab %.2f ms, overlay+convert %.2f ms, "
                      "encode+write %.2f ms; skipped late %lld (first at slot %lld), queue full "
-                     "%lld; still screen %lld of %lld; worst grab %.1f ms, worst change query %.1f "
+                     "%lld; still screen %lld of %lld (%lld grabbed, same as before); worst grab "
+                     "%.1f ms, worst change query %.1f "
                      "ms, worst wake-up %.1f ms late\n",
                      m_grabUs / n / 1000, m_convertUs / n / 1000, m_encodeUs / n / 1000,
                      (long long)m_skippedLate, (long long)m_firstLateSlot,
                      (long long)(m_skipped - m_skippedLate), (long long)m_repeated.load(),
-                     (long long)m_slots.load(), m_worstGrabUs / 1000.0, m_worstAskUs / 1000.0,
-                     m_worstWakeUs / 1000.0);
+                     (long long)m_slots.load(), (long long)m_grabbedUnchanged,
+                     m_worstGrabUs / 1000.0, m_worstAskUs / 1000.0, m_worstWakeUs / 1000.0);
     }
     return m_finalised;
 }

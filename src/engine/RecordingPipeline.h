@@ -81,6 +81,8 @@ private:
     void streamLoop(std::stop_token st);
     // Whether slot `slot` must be grabbed, given whether the screen changed since the last one.
     bool frameNeeded(int64_t slot, bool changed) const;
+    // The slot shows the picture before: an empty slot, or a repeat where each slot is a packet.
+    void holdPicture(int64_t pts);
     bool sendFrame(int64_t slot, uint8_t *px, bool wait);
     ScreenRect captureArea() const;
     void encodeLoop(std::stop_token st);
@@ -96,7 +98,9 @@ private:
     bool m_repeatedSinceKey = false;
     int m_sentSinceKey = 0;
     int64_t m_lastSentSlot = -1, m_lastQueuedSlot = -1;
-    int m_refreshSlots = 1; // AVI: a still screen is still written once a second
+    bool m_lastGrabSent = false;    // the last grab's picture went to the encoder
+    int64_t m_grabbedUnchanged = 0; // grabs that brought the picture before again
+    int m_refreshSlots = 1;         // AVI: a still screen is still written once a second
     bool m_lastSlotRepeated = false;
     bool m_repeatAsFrames = false; // ASF: a repeat is the previous frame again at its time stamp
     int m_slowEncoderMs = 0; // CAPTURO_SLOW_ENCODER_MS: tests of a machine that cannot keep up

@@ -52,7 +52,9 @@ bool PipeWireScreenSource::GetScreenMediaType(const ScreenGrabSettings &s, Scree
         t.ry = double(t.height) / t.source.height;
     }
     m_type = t;
-    m_image.assign(t.imageSize, 0);
+    for (std::vector<uint8_t> &image : m_images)
+        image.assign(t.imageSize, 0);
+    m_shown = 0;
     type = t;
     return true;
 }
@@ -67,7 +69,9 @@ ScreenRect PipeWireScreenSource::area() const {
 }
 
 uint8_t *PipeWireScreenSource::grab() {
-    if (m_image.empty())
+    std::vector<uint8_t> &shown = m_images[size_t(m_shown)];
+    std::vector<uint8_t> &next = m_images[size_t(m_shown ^ 1)];
+    if (shown.empty())
         return nullptr;
     // The moment this picture stands for: when the stream thread asked whether the screen
     // changed, just before it stamped the slot (a grab without that question: now). The frame
@@ -80,20 +84,24 @@ uint8_t *PipeWireScreenSource::grab() {
         m_feed->waitForFramePast(moment,
                                  moment + streamFrameWaitUs(m_feed->arrivalDelayUs(), m_slotUs));
     bool newerLeft = false;
-    if (m_feed->copyArea(area(), m_image.data(), m_type.width, m_type.height, m_type.stride, moment,
+    m_unchanged = false;
+    if (m_feed->copyArea(area(), next.data(), m_type.width, m_type.height, m_type.stride, moment,
                          &newerLeft)) {
+        // The image before may carry the caller's overlays: then it differs, as it should.
+        m_unchanged = m_hadFrame && next == shown;
+        m_shown ^= 1;
         m_hadFrame = true;
         m_renewed = true;
     } else if (!m_hadFrame) {
         // nothing came yet: a black picture, fresh each time (overlays are laid on it anew)
-        std::fill(m_image.begin(), m_image.end(), uint8_t(0));
+        std::fill(shown.begin(), shown.end(), uint8_t(0));
         m_renewed = true;
     } else {
         // no frame yet, or only frames newer than the moment: the picture before holds
         m_renewed = false;
     }
     m_newerLeft = newerLeft;
-    return m_image.data();
+    return m_images[size_t(m_shown)].data();
 }
 
 bool PipeWireScreenSource::changed(const ScreenRect &a) {

@@ -26,6 +26,7 @@ public:
     bool GetScreenMediaType(const ScreenGrabSettings &settings, ScreenMediaType &type) override;
     uint8_t *grab() override;
     bool lastGrabRenewed() const override { return m_renewed; }
+    bool lastGrabUnchanged() const override { return m_unchanged; }
     bool changed(const ScreenRect &area) override;
 
 private:
@@ -34,8 +35,13 @@ private:
     std::shared_ptr<const PipeWireScreenFeed> m_feed;
     ScreenGrabSettings m_settings;
     ScreenMediaType m_type;
-    std::vector<uint8_t> m_image;
+    // Two images, grabbed into in turn, so a new frame can be told from the one before by
+    // comparing them: the compositor sends a frame for every repaint, also one that changed
+    // nothing, and such a frame is not worth an encode.
+    std::array<std::vector<uint8_t>, 2> m_images;
+    int m_shown = 0; // the image the last grab returned
     bool m_renewed = true;
+    bool m_unchanged = false;
     bool m_newerLeft = false; // the last grab left a frame newer than its moment
     int64_t m_momentUs = -1;  // when the stream thread last asked for changes (steady clock)
     bool m_momentFresh = false;

@@ -25,6 +25,10 @@ public:
     // Whether the last grab() put new pixels into the image; false when the image still holds
     // the picture before, as it was left (overlays and all).
     virtual bool lastGrabRenewed() const = 0;
+    // Whether the last grab renewed the image with exactly the pixels of the grab before (a
+    // frame the desktop sent for a repaint that changed nothing). Sources that cannot tell
+    // cheaply answer false.
+    virtual bool lastGrabUnchanged() const { return false; }
     // True when `area` (desktop coordinates) may look different from the last call. A source
     // that cannot tell answers true every time, and every slot is grabbed.
     virtual bool changed(const ScreenRect &area) = 0;

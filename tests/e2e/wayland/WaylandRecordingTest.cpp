@@ -192,6 +192,38 @@ TEST_F(WaylandRecording, StillScreenCostsAlmostNothing) {
               30 - std::max<int64_t>(0, firstShown));
 }
 
+// A window that repaints the same picture over and over: the desktop sends a frame for every
+// repaint, but a frame that shows the picture before costs no encode; the file still has every
+// slot, and its changes are in their frames.
+TEST_F(WaylandRecording, RepaintsThatChangeNothingAreNotEncoded) {
+    startWindow(1.2, 1);
+    kill(m_window.pid, SIGUSR2);
+    ASSERT_TRUE(m_window.waitFor("repainting", 10)) << m_window.output();
+    const std::string file = path("repaints.mp4");
+    Child rec = startFreshRecord(recordArgs(file, 3.0, "libx264"));
+    ASSERT_TRUE(rec.waitFor("started_us=", 60)) << rec.output();
+    go(); // the nudge now, one change 1.2 s later
+    ASSERT_EQ(rec.wait(60), 0) << rec.output();
+    const std::string log = rec.output();
+    // the first, the nudge, the change (each maybe over two frames), and a key frame
+    EXPECT_LE(valueAfter(log, "written="), 8) << log;
+    EXPECT_EQ(valueAfter(log, "recorded="), 30) << log;
+    std::vector<int> shown;
+    const EngineTest::Decoded d = EngineTest::decode(file, [&](int, const uint8_t *px, int stride) {
+        shown.push_back(colourOf(px + size_t(120) * stride + 160 * 4));
+    });
+    EXPECT_EQ(d.errors, 0);
+    ASSERT_EQ(d.frames, 30);
+    const std::vector<int64_t> changes = changeTimes();
+    ASSERT_EQ(changes.size(), 1u) << m_window.output();
+    const int64_t slot = (changes[0] - valueAfter(log, "started_us=")) / 100000;
+    ASSERT_GT(slot, 0);
+    ASSERT_LT(slot + 2, 30);
+    EXPECT_EQ(shown[size_t(slot - 1)], 0);
+    EXPECT_EQ(shown[size_t(slot + 2)], 1);
+    EXPECT_EQ(shown.back(), 1);
+}
+
 // The pointer, put on the screen by a virtual pointer device, is in the file where it stands
 // when it is to be recorded: the program asks the desktop for the embedded pointer, and for the
 // hidden one when it is not to be recorded. The test desktop's compositor (wlroots on a headless

@@ -1,7 +1,8 @@
 #!/usr/bin/python3
 """A Wayland-native window for the Wayland end-to-end tests: GTK on its Wayland backend, full
 screen, one flat colour. SIGUSR1 repaints it (one step brighter) and starts the changes: a new
-colour every PERIOD seconds, COUNT times.
+colour every PERIOD seconds, COUNT times. SIGUSR2 makes it repaint the same picture every 20 ms
+from then on (a window that redraws without changing anything), and prints "repainting".
 
 usage: colour_window.py PERIOD COUNT [WxH]   (with a size: a floating window of that size)
 Prints "ready" once the first colour is on the screen, "nudge T_US" at SIGUSR1, then "change I T_US"
@@ -61,6 +62,17 @@ def go():
     return True
 
 
+def repaint_again():
+    area.queue_draw()
+    return True
+
+
+def repaint():
+    GLib.timeout_add(20, repaint_again)
+    print("repainting", flush=True)
+    return True
+
+
 win = Gtk.Window(title="capturo wayland colour window")
 area = Gtk.DrawingArea()
 area.connect("draw", draw)
@@ -73,5 +85,6 @@ else:
     win.fullscreen()
 win.show_all()
 GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR1, go)
+GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGUSR2, repaint)
 GLib.unix_signal_add(GLib.PRIORITY_DEFAULT, signal.SIGTERM, lambda: Gtk.main_quit() or False)
 Gtk.main()
