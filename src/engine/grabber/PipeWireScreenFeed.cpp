@@ -514,8 +514,14 @@ bool PipeWireScreenFeed::copyArea(const ScreenRect &area, uint8_t *dst, int outW
     }
     if (!any)
         return false;
-    for (int y = 0; y < outH; ++y)
-        std::memset(dst + size_t(y) * dstStride, 0, size_t(outW) * 4);
+    // Where each stream's frame goes; a block whose buffer is smaller than its format says
+    // (renegotiation under way) is left out.
+    struct Block {
+        const Impl::Frame *frame = nullptr;
+        StreamBlockMap map;
+    };
+    std::vector<Block> blocks(d->streams.size());
+    bool whole = false; // one block fills the picture pixel for pixel: nothing to clear first
     for (size_t k = 0; k < d->streams.size(); ++k) {
         const auto &s = d->streams[k];
         const Impl::Frame *f = chosen[k];
@@ -533,7 +539,21 @@ bool PipeWireScreenFeed::copyArea(const ScreenRect &area, uint8_t *dst, int outW
         const size_t need =
             f->offset + size_t(f->stride) * (s->format.height - 1) + size_t(s->format.width) * 4;
         if (need > sd.maxsize)
-            continue; // a buffer smaller than its format says: renegotiation under way
+            continue;
+        blocks[k] = {f, m};
+        whole = whole || (m.dst.x == 0 && m.dst.y == 0 && m.dst.width == outW &&
+                          m.dst.height == outH && m.src.width == outW && m.src.height == outH);
+    }
+    if (!whole)
+        for (int y = 0; y < outH; ++y)
+            std::memset(dst + size_t(y) * dstStride, 0, size_t(outW) * 4);
+    for (size_t k = 0; k < d->streams.size(); ++k) {
+        const auto &s = d->streams[k];
+        const Impl::Frame *f = blocks[k].frame;
+        if (!f)
+            continue;
+        const StreamBlockMap &m = blocks[k].map;
+        const spa_data &sd = f->buffer->buffer->datas[0];
         const uint8_t *base = static_cast<const uint8_t *>(sd.data) + f->offset;
         const uint8_t *src = base + size_t(m.src.y) * f->stride + size_t(m.src.x) * 4;
         uint8_t *out = dst + size_t(m.dst.y) * dstStride + size_t(m.dst.x) * 4;
