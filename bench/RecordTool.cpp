@@ -31,6 +31,7 @@
 #include <QCoreApplication>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -221,16 +222,20 @@ int main(int argc, char **argv) {
         });
     }
     // Stop once the recording holds `seconds` of media time (paused spans do not count), read
-    // from the engine's clock rather than a wall-clock timer that a busy machine delays.
+    // from the engine's clock rather than a wall-clock timer that a busy machine delays. The
+    // timer sleeps for what is left (at most a second, for pauses), so this tool's own wake-ups
+    // do not add to the CPU time measured for the engine.
     QTimer stopper;
     stopper.setTimerType(Qt::PreciseTimer);
+    stopper.setSingleShot(true);
     QObject::connect(&stopper, &QTimer::timeout, [&] {
-        if (g.RecordedMilliseconds() >= int64_t(seconds * 1000)) {
-            stopper.stop();
+        const int64_t left = int64_t(seconds * 1000) - g.RecordedMilliseconds();
+        if (left <= 0)
             finish();
-        }
+        else
+            stopper.start(int(std::min<int64_t>(left, 1000)));
     });
     if (seconds > 0)
-        stopper.start(5);
+        stopper.start(int(std::min(seconds * 1000, 1000.0)));
     return app.exec();
 }
