@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -111,6 +112,12 @@ bool RecordingPipeline::start(Config config, QString &error) {
         f->colorspace = AVCOL_SPC_SMPTE170M;
         if (av_frame_get_buffer(f.get(), 0) < 0)
             return fail(QStringLiteral("out of memory"));
+        // Touched now, before the clock starts: the pool's pages are otherwise faulted in the
+        // first time the encoder falls behind far enough to use them, which costs that moment
+        // time and makes the memory grow in steps during a long recording.
+        for (AVBufferRef *b : f->buf)
+            if (b)
+                std::memset(b->data, 0, b->size);
         m_free.push_back(f.get());
         m_frames.push_back(std::move(f));
     }
