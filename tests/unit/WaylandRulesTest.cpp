@@ -139,6 +139,25 @@ TEST(StreamFrameTiming, AFrameIsPlacedByTheCompositorsStampOnTheSteadyClock) {
         EXPECT_EQ(streamFrameTimeUs(c.ptsNs, arrival), c.timeUs) << c.what;
 }
 
+TEST(StreamFrameTiming, AFrameIsSeenOneRefreshOfTheOutputAfterItsStamp) {
+    const struct {
+        const char *what;
+        int num, den;
+        int64_t us;
+    } cases[] = {
+        {"60 Hz", 60, 1, 16666},
+        {"30 Hz (the portal's cap)", 30, 1, 33333},
+        {"59.94 Hz", 60000, 1001, 16683},
+        {"144 Hz", 144, 1, 6944},
+        {"no rate named", 0, 1, 0},
+        {"a broken fraction", 60, 0, 0},
+        {"1000 Hz is no output", 1000, 1, 0},
+        {"10 Hz is no output", 10, 1, 0},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(streamRefreshUs(c.num, c.den), c.us) << c.what;
+}
+
 TEST(StreamFrameTiming, ASlotTakesTheLatestFrameNotAfterItsMoment) {
     const int64_t m = 1000000; // the slot's moment
     const struct {

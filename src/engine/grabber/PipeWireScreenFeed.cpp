@@ -46,6 +46,7 @@ struct Format {
     StreamLayout layout = StreamLayout::Bgrx;
     AVPixelFormat av = AV_PIX_FMT_BGR0;
     int width = 0, height = 0;
+    int64_t refreshUs = 0; // from the frame's stamp to the screen showing it
 };
 
 bool formatOf(uint32_t spa, Format &f) {
@@ -165,7 +166,8 @@ void onProcess(void *data) {
     const auto *h = static_cast<const spa_meta_header *>(
         spa_buffer_find_meta_data(newest->buffer, SPA_META_Header, sizeof(spa_meta_header)));
     const int64_t stampUs = streamFrameTimeUs(h ? h->pts : 0, now);
-    const int64_t timeUs = d->ignoreTimes ? -1 : stampUs;
+    // The frame stands for the moment the screen shows it, a refresh after its stamp.
+    const int64_t timeUs = d->ignoreTimes || stampUs < 0 ? -1 : stampUs + s->format.refreshUs;
     if (d->trace)
         std::fprintf(stderr,
                      "capturo engine: stream frame pts_ns=%lld arrived_us=%lld delay_us=%lld "
@@ -234,6 +236,7 @@ void onParamChanged(void *data, uint32_t id, const spa_pod *param) {
     }
     f.width = int(info.size.width);
     f.height = int(info.size.height);
+    f.refreshUs = streamRefreshUs(int(info.max_framerate.num), int(info.max_framerate.denom));
     {
         std::lock_guard lk(s->owner->mx);
         s->format = f;
@@ -496,8 +499,12 @@ bool PipeWireScreenFeed::copyArea(const ScreenRect &area, uint8_t *dst, int outW
             for (int k = 0; k < n; ++k)
                 times[k] = s->frames[size_t(k)].timeUs;
             const int pick = pickStreamFrame(times, n, momentUs);
-            if (pick < 0)
+            if (pick < 0) {
+                // every frame shows a later moment: news for the next slot
+                if (newerLeft)
+                    *newerLeft = true;
                 return false;
+            }
             f = &s->frames[size_t(pick)];
             if (d->trace && momentUs != INT64_MAX)
                 std::fprintf(stderr,

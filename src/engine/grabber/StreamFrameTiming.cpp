@@ -20,6 +20,14 @@ int64_t streamFrameTimeUs(int64_t ptsNs, int64_t arrivalUs) {
     return us;
 }
 
+int64_t streamRefreshUs(int num, int den) {
+    if (num <= 0 || den <= 0)
+        return 0;
+    // 24 to 360 Hz: anything else is not an output's refresh
+    const int64_t us = int64_t(den) * 1000000 / num;
+    return us < 2777 || us > 41667 ? 0 : us;
+}
+
 int pickStreamFrame(const int64_t *timesUs, int count, int64_t momentUs) {
     for (int i = count - 1; i >= 0; --i)
         if (timesUs[i] < 0 || timesUs[i] <= momentUs)

@@ -10,6 +10,13 @@
 // absent or cannot be on this clock (after the arrival, or implausibly old).
 int64_t streamFrameTimeUs(int64_t ptsNs, int64_t arrivalUs);
 
+// How long after the compositor made a frame the screen shows it: one refresh of the output,
+// from the stream's largest frame rate (`num` / `den`, the output's refresh or the portal's cap);
+// 0 when the stream names none. The compositor stamps a frame when it composes it, and the
+// output presents it at its next refresh: a picture filed at its stamp would stand in the file
+// a refresh before the moment it was seen, ahead of its sound.
+int64_t streamRefreshUs(int num, int den);
+
 // Which of `count` frames (times oldest first, -1: unknown) shows the screen at `momentUs`: the
 // latest whose time is not after it, so no picture is filed ahead of its sound. A frame of
 // unknown time counts as shown when it came (the newest wins). -1 when every frame is newer.
