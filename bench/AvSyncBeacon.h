@@ -19,6 +19,7 @@ namespace audiotest {
 class BurstPlayer;
 class FlashWindow;
 } // namespace audiotest
+class PresentedFlash;
 
 class AvSyncBeacon {
 public:
@@ -31,6 +32,11 @@ public:
     AvSyncBeacon(const AvSyncBeacon &) = delete;
     AvSyncBeacon &operator=(const AvSyncBeacon &) = delete;
 
+    // Before start(): flash on `square` (a Wayland window's own square, which reports when each
+    // flash reached the screen) instead of an X11 window of the beacon's own. Each flash's
+    // moment is then the one its frame was presented at, and its lateness that moment less the
+    // burst's beginning. `square` must outlive the beacon.
+    void drawOn(PresentedFlash *square) { m_presented = square; }
     // Null sink loaded, bursts playing and the flash window up; error() says what failed.
     bool start();
     const QString &error() const { return m_error; }
@@ -43,6 +49,9 @@ public:
     int underflows() const;
     // The latest a flash was drawn after its burst began to play, seconds.
     double worstLate() const;
+    // The median of the same, and how many flashes no frame was known to show (drawOn only).
+    double medianLate() const;
+    int unseenFlashes() const;
 
     struct Measured {
         std::vector<audiotest::SyncPair> pairs; // each flash with its burst, as a viewer sees
@@ -59,10 +68,12 @@ public:
 
 private:
     struct Flash {
-        int64_t steadyUs; // when the flash was on screen
-        double late;      // how long after its burst began to play
+        int64_t steadyUs;     // when the flash was on screen; -1 while (or if ever) unknown
+        double late;          // how long after its burst began to play
+        int64_t burstUs = -1; // drawOn: when the burst began to play, steady clock
     };
     void run();
+    void stepPresented();
     QString description() const;
 
     int m_x, m_y, m_w, m_h;
@@ -73,6 +84,7 @@ private:
     QString m_error, m_sink, m_module;
     std::unique_ptr<audiotest::BurstPlayer> m_player;
     std::unique_ptr<audiotest::FlashWindow> m_window;
+    PresentedFlash *m_presented = nullptr;
     int m_next = 0;       // the beacon thread's own: the next burst
     bool m_white = false; // and whether the square shows white
     std::jthread m_thread;
