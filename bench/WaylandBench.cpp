@@ -113,10 +113,16 @@ int runWaylandBench(const WaylandBenchOptions &o) {
     auto cleanUp = [&] {
         kill(window, SIGTERM);
         // A window stuck on its way out (seen once when its compositor went first) is killed.
-        for (int i = 0; i < 100 && waitpid(window, nullptr, WNOHANG) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        if (kill(window, SIGKILL) == 0)
+        bool gone = false;
+        for (int i = 0; i < 100 && !gone; ++i) {
+            gone = waitpid(window, nullptr, WNOHANG) == window;
+            if (!gone)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!gone) {
+            kill(window, SIGKILL);
             waitpid(window, nullptr, 0);
+        }
     };
     if (!waitForLine(windowLog, "ready", 20)) {
         std::fprintf(stderr, "the Wayland pattern window did not show, see %s\n",
