@@ -245,7 +245,8 @@ int AvSyncBeacon::unseenFlashes() const {
 }
 
 AvSyncBeacon::Measured AvSyncBeacon::measure(const QString &file, int originX, int originY,
-                                             int64_t startedUs, bool gapsAreRepeats) const {
+                                             int64_t startedUs, bool gapsAreRepeats,
+                                             bool roughStart) const {
     const audiotest::Probe p = audiotest::probeFile(file, spotX() - originX, spotY() - originY);
     if (!p.hasAudio || !p.hasVideo)
         return {};
@@ -275,6 +276,29 @@ AvSyncBeacon::Measured AvSyncBeacon::measure(const QString &file, int originX, i
     };
     Measured m;
     const std::vector<double> onsets = toneOnsets(p, m_hz);
+    if (roughStart && startedUs >= 0) {
+        // Each burst in the file against the nearest beginning of a burst (a second apart, so a
+        // launch under half a second early still finds the right one); the median shift places
+        // the file.
+        std::vector<int64_t> shifts;
+        for (double o : onsets) {
+            const int64_t us = startedUs + int64_t(o * 1e6);
+            int64_t best = -1;
+            for (const Flash &f : flashes) {
+                const int64_t began =
+                    f.steadyUs >= 0 ? f.steadyUs - int64_t(f.late * 1e6) : f.burstUs;
+                if (best < 0 || std::llabs(began - us) < std::llabs(best - us))
+                    best = began;
+            }
+            if (best >= 0 && std::llabs(best - us) < 500000)
+                shifts.push_back(best - us);
+        }
+        if (!shifts.empty()) {
+            std::nth_element(shifts.begin(), shifts.begin() + long(shifts.size() / 2),
+                             shifts.end());
+            startedUs += shifts[shifts.size() / 2];
+        }
+    }
     std::vector<double> seen = audiotest::flashOnsets(p, [&](int64_t) { return !gapsAreRepeats; });
     std::erase_if(seen, unknown);
     m.pairs = audiotest::pairFlashesWithBursts(seen, onsets, [&](double at, size_t) {

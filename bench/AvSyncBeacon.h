@@ -62,9 +62,12 @@ public:
     // (roughly: it tells which flash is which), or -1 when unknown, in which case the harness's
     // lateness is not taken off and `sound` stays empty. `gapsAreRepeats`: the recorder skipped
     // no frame, so a gap between decoded frames is a still screen (see flashOnsets); else a
-    // flash after a gap is left out.
+    // flash after a gap is left out. `roughStart`: `startedUs` is only the recorder's launch
+    // (its file starts up to a few hundred ms later); the file's start is then placed where its
+    // bursts fit the moments they began to play, which tells each flash's lateness, while
+    // `sound` says nothing of an offset (drift still shows).
     Measured measure(const QString &file, int originX, int originY, int64_t startedUs,
-                     bool gapsAreRepeats) const;
+                     bool gapsAreRepeats, bool roughStart = false) const;
 
 private:
     struct Flash {

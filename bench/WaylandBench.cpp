@@ -201,10 +201,15 @@ int runWaylandBench(const WaylandBenchOptions &o) {
         std::vector<std::string> wfArgs = wfRecorderArgs(encoding, area, output, wfOut);
         if (beacon)
             wfArgs.insert(wfArgs.begin() + 1, "--audio=" + beacon->monitorSource().toStdString());
+        const long long launchedUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                                         std::chrono::steady_clock::now().time_since_epoch())
+                                         .count();
         const Run wr = runForSeconds(wfArgs, wfLog, "", o.seconds);
         if (beacon && fs::exists(wfOut)) {
+            // wf-recorder writes a frame when the screen changed, each at its own time: a gap
+            // is a still screen. Its file starts some time after its launch.
             audiotest::SyncFigures f;
-            syncFigures(*beacon, wfOut, o.seconds, -1, false, "wf-recorder", i, f);
+            syncFigures(*beacon, wfOut, o.seconds, launchedUs, true, "wf-recorder", i, f, true);
             keepWorst(wfSync, f);
         }
         peerRun(wf, i, wr, wfOut, o.fps, wfLog);
