@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -242,6 +243,19 @@ int AvSyncBeacon::unseenFlashes() const {
     std::lock_guard lk(m_mx);
     return int(std::count_if(m_flashes.begin(), m_flashes.end(),
                              [](const Flash &f) { return f.steadyUs < 0; }));
+}
+
+bool AvSyncBeacon::saveFlashes(const std::string &path) const {
+    std::FILE *out = std::fopen(path.c_str(), "w");
+    if (!out)
+        return false;
+    std::lock_guard lk(m_mx);
+    for (const Flash &f : m_flashes) {
+        const int64_t began = f.burstUs >= 0 ? f.burstUs : f.steadyUs - int64_t(f.late * 1e6);
+        std::fprintf(out, "burst_us=%lld shown_us=%lld\n", static_cast<long long>(began),
+                     static_cast<long long>(f.steadyUs));
+    }
+    return std::fclose(out) == 0;
 }
 
 AvSyncBeacon::Measured AvSyncBeacon::measure(const QString &file, int originX, int originY,

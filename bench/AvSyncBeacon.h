@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -52,6 +53,9 @@ public:
     // The median of the same, and how many flashes no frame was known to show (drawOn only).
     double medianLate() const;
     int unseenFlashes() const;
+    // Writes one line per flash to `path`: when its burst began and when it was on screen (steady
+    // clock, microseconds; -1 where not known), for reading beside a recorder's trace.
+    bool saveFlashes(const std::string &path) const;
 
     struct Measured {
         std::vector<audiotest::SyncPair> pairs; // each flash with its burst, as a viewer sees

@@ -243,6 +243,8 @@ int runWaylandBench(const WaylandBenchOptions &o) {
             std::snprintf(text, sizeof text, " wf_av_offset_ms=%.1f", wfSync.endOffset * 1000);
             soundFigures += text;
         }
+        if (std::getenv("CAPTURO_BENCH_KEEP"))
+            beacon->saveFlashes((dir / "flashes.txt").string());
         beacon.reset();
     }
     cleanUp();
