@@ -35,8 +35,9 @@ BARS = [(0.85, 0.2, 0.2), (0.2, 0.75, 0.25), (0.2, 0.3, 0.85), (0.9, 0.85, 0.2),
         (0.8, 0.25, 0.8), (0.2, 0.8, 0.8), (0.95, 0.95, 0.95), (0.1, 0.1, 0.1)]
 TEXT = "the quick brown fox jumps over the lazy dog 0123456789 "
 state = {"step": 0, "ready": False}
-# the flash square: its size, the flash being shown (None: black), and the flashes drawn whose
-# presentation is not known yet (flash number -> frame counter of the paint that drew it)
+# the flash square: its size, the flash being shown (None: black), the flashes drawn whose
+# presentation is not known yet (flash number -> frame counter of the paint that drew it), the
+# last flash drawn, and the socket with a partial command line
 flash = {"size": None, "on": None, "drawn": {}, "last": None, "channel": None, "buffer": b""}
 if "--flash" in sys.argv:
     at = sys.argv.index("--flash")
