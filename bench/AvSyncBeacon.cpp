@@ -1,12 +1,15 @@
 #include "AvSyncBeacon.h"
 #include "AudioSyncSupport.h"
+#include "PresentedFlash.h"
 
 #include <QCoreApplication>
 #include <QProcess>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <complex>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -107,8 +110,9 @@ bool AvSyncBeacon::start() {
         m_error = QStringLiteral("could not load a null sink (pactl load-module)");
         return false;
     }
-    m_window = std::make_unique<audiotest::FlashWindow>(m_x, m_y, m_w, m_h);
-    if (!m_window->ok()) {
+    if (!m_presented)
+        m_window = std::make_unique<audiotest::FlashWindow>(m_x, m_y, m_w, m_h);
+    if (m_window && !m_window->ok()) {
         m_error = QStringLiteral("could not open the flash window");
         return false;
     }
@@ -150,6 +154,11 @@ bool AvSyncBeacon::start() {
 
 // One step of the beacon: white when a burst begins to play, black 200 ms later.
 void AvSyncBeacon::run() {
+    if (m_presented) {
+        stepPresented();
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+        return;
+    }
     const double s = m_player->seconds();
     if (s >= m_player->startOf(m_next)) {
         m_window->set(true);
@@ -167,6 +176,36 @@ void AvSyncBeacon::run() {
     std::this_thread::sleep_for(std::chrono::microseconds(500));
 }
 
+// The same step on a square that tells later when its frame was shown: the burst's beginning is
+// noted on the steady clock now, the flash's moment when the window's answer comes.
+void AvSyncBeacon::stepPresented() {
+    const double s = m_player->seconds();
+    const int64_t now = steadyUs();
+    if (s >= m_player->startOf(m_next)) {
+        const int64_t began = now - int64_t((s - m_player->startOf(m_next)) * 1e6);
+        {
+            std::lock_guard lk(m_mx);
+            m_flashes.push_back({-1, 0, began});
+        }
+        m_presented->show(m_next);
+        m_white = true;
+        ++m_next;
+    } else if (m_white && s >= m_player->startOf(m_next - 1) + 0.2) {
+        m_presented->hide();
+        m_white = false;
+    }
+    for (const PresentedFlash::Report &r : m_presented->reports()) {
+        std::lock_guard lk(m_mx);
+        if (r.n < 0 || size_t(r.n) >= m_flashes.size() || r.shownUs < 0)
+            continue;
+        Flash &f = m_flashes[size_t(r.n)];
+        if (f.steadyUs >= 0)
+            continue; // the first frame that showed it counts
+        f.steadyUs = r.shownUs;
+        f.late = double(r.shownUs - f.burstUs) / 1e6;
+    }
+}
+
 QString AvSyncBeacon::description() const {
     const qint64 pid = QCoreApplication::applicationPid();
     return m_tag ? QStringLiteral("CapturoBench%1x%2").arg(m_tag).arg(pid)
@@ -181,12 +220,47 @@ double AvSyncBeacon::worstLate() const {
     std::lock_guard lk(m_mx);
     double worst = 0;
     for (const Flash &f : m_flashes)
-        worst = std::max(worst, f.late);
+        if (f.steadyUs >= 0)
+            worst = std::max(worst, f.late);
     return worst;
 }
 
+double AvSyncBeacon::medianLate() const {
+    std::vector<double> late;
+    {
+        std::lock_guard lk(m_mx);
+        for (const Flash &f : m_flashes)
+            if (f.steadyUs >= 0)
+                late.push_back(f.late);
+    }
+    if (late.empty())
+        return 0;
+    std::nth_element(late.begin(), late.begin() + long(late.size() / 2), late.end());
+    return late[late.size() / 2];
+}
+
+int AvSyncBeacon::unseenFlashes() const {
+    std::lock_guard lk(m_mx);
+    return int(std::count_if(m_flashes.begin(), m_flashes.end(),
+                             [](const Flash &f) { return f.steadyUs < 0; }));
+}
+
+bool AvSyncBeacon::saveFlashes(const std::string &path) const {
+    std::FILE *out = std::fopen(path.c_str(), "w");
+    if (!out)
+        return false;
+    std::lock_guard lk(m_mx);
+    for (const Flash &f : m_flashes) {
+        const int64_t began = f.burstUs >= 0 ? f.burstUs : f.steadyUs - int64_t(f.late * 1e6);
+        std::fprintf(out, "burst_us=%lld shown_us=%lld\n", static_cast<long long>(began),
+                     static_cast<long long>(f.steadyUs));
+    }
+    return std::fclose(out) == 0;
+}
+
 AvSyncBeacon::Measured AvSyncBeacon::measure(const QString &file, int originX, int originY,
-                                             int64_t startedUs, bool gapsAreRepeats) const {
+                                             int64_t startedUs, bool gapsAreRepeats,
+                                             bool roughStart) const {
     const audiotest::Probe p = audiotest::probeFile(file, spotX() - originX, spotY() - originY);
     if (!p.hasAudio || !p.hasVideo)
         return {};
@@ -195,6 +269,10 @@ AvSyncBeacon::Measured AvSyncBeacon::measure(const QString &file, int originX, i
         std::lock_guard lk(m_mx);
         flashes = m_flashes;
     }
+    // A flash whose frame was never known to show stands at its burst's beginning: it is still
+    // the one found for its place in the file, and that place is left out (its lateness is not
+    // known). Flashes drawn on X11 are all known.
+    auto when = [](const Flash &f) { return f.steadyUs >= 0 ? f.steadyUs : f.burstUs; };
     // The flash drawn nearest to the file's moment `at` (the recording has no pauses here).
     auto flashAt = [&](double at) -> const Flash * {
         if (startedUs < 0)
@@ -202,22 +280,49 @@ AvSyncBeacon::Measured AvSyncBeacon::measure(const QString &file, int originX, i
         const int64_t us = startedUs + int64_t(at * 1e6);
         const Flash *best = nullptr;
         for (const Flash &f : flashes)
-            if (!best || std::llabs(f.steadyUs - us) < std::llabs(best->steadyUs - us))
+            if (!best || std::llabs(when(f) - us) < std::llabs(when(*best) - us))
                 best = &f;
-        return best && std::llabs(best->steadyUs - us) < 400000 ? best : nullptr;
+        return best && std::llabs(when(*best) - us) < 400000 ? best : nullptr;
+    };
+    auto unknown = [&](double at) {
+        const Flash *f = flashAt(at);
+        return f && f->steadyUs < 0;
     };
     Measured m;
     const std::vector<double> onsets = toneOnsets(p, m_hz);
-    m.pairs = audiotest::pairFlashesWithBursts(
-        audiotest::flashOnsets(p, [&](int64_t) { return !gapsAreRepeats; }), onsets,
-        [&](double at, size_t) {
-            const Flash *f = flashAt(at);
-            return f ? f->late : 0.0;
-        });
+    if (roughStart && startedUs >= 0) {
+        // Each burst in the file against the nearest beginning of a burst (a second apart, so a
+        // launch under half a second early still finds the right one); the median shift places
+        // the file.
+        std::vector<int64_t> shifts;
+        for (double o : onsets) {
+            const int64_t us = startedUs + int64_t(o * 1e6);
+            int64_t best = -1;
+            for (const Flash &f : flashes) {
+                const int64_t began =
+                    f.steadyUs >= 0 ? f.steadyUs - int64_t(f.late * 1e6) : f.burstUs;
+                if (best < 0 || std::llabs(began - us) < std::llabs(best - us))
+                    best = began;
+            }
+            if (best >= 0 && std::llabs(best - us) < 500000)
+                shifts.push_back(best - us);
+        }
+        if (!shifts.empty()) {
+            std::nth_element(shifts.begin(), shifts.begin() + long(shifts.size() / 2),
+                             shifts.end());
+            startedUs += shifts[shifts.size() / 2];
+        }
+    }
+    std::vector<double> seen = audiotest::flashOnsets(p, [&](int64_t) { return !gapsAreRepeats; });
+    std::erase_if(seen, unknown);
+    m.pairs = audiotest::pairFlashesWithBursts(seen, onsets, [&](double at, size_t) {
+        const Flash *f = flashAt(at);
+        return f ? f->late : 0.0;
+    });
     // Where each burst sits in the file against when it began to play, on the steady clock:
     // free of the pictures' quantisation, up to a constant (the start is known only roughly).
     for (double o : onsets)
-        if (const Flash *f = flashAt(o))
+        if (const Flash *f = flashAt(o); f && f->steadyUs >= 0)
             m.sound.push_back({o, o - (double(f->steadyUs - startedUs) / 1e6 - f->late)});
     return m;
 }

@@ -6,13 +6,16 @@
 //
 //   capturo-bench --wayland --seconds S --size WxH --fps N [--codec NAME] [--runs R]
 //                 [--idle | --typing] [--format avi|mp4|mkv] [--engine-only]
+//                 [--audio [--xwayland-flash]]
 //
 // --wayland (on a Wayland desktop with the ScreenCast portal, such as the Wayland test desktop)
 // records through the portal and PipeWire (capturo-record --wayland) while a Wayland-native
 // window (wayland_pattern_window.py) animates the output, or changes once a second (--idle), or
 // types (--typing); beside each run wf-recorder and a GStreamer pipewiresrc pipeline on a portal
 // session of its own record the same area with the same encoding (R runs each, default 3; not
-// with --engine-only). Their CPU is counted per second of the file they wrote. Last line:
+// with --engine-only). Their CPU is counted per second of the file they wrote. With --audio the
+// pattern window draws the flash square itself and tells when each flash was presented (with
+// --xwayland-flash an X11 window over it flashes instead, as on X11). Last line:
 //   cpu_per_s= wf_cpu_per_s= gst_cpu_per_s= cpu_ratio=<ours/the better peer> skipped=<worst>
 //   peak_rss_mb= wf_peak_rss_mb= gst_peak_rss_mb=
 //
@@ -116,6 +119,7 @@ int main(int argc, char **argv) {
             w.screen = QStringLiteral("--typing");
         w.peers = !a.contains(QStringLiteral("--engine-only"));
         w.audio = audio;
+        w.xwaylandFlash = a.contains(QStringLiteral("--xwayland-flash"));
         w.audioCodec = audioCodec;
         if (W <= 0 || H <= 0 || fps <= 0 || seconds <= 0)
             return 2;

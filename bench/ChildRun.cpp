@@ -13,7 +13,7 @@
 #include <thread>
 #include <unistd.h>
 
-int startProcess(const std::vector<std::string> &argv, const std::string &log) {
+int startProcess(const std::vector<std::string> &argv, const std::string &log, int channel) {
     const pid_t pid = fork();
     if (pid == 0) {
         const int fd = open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -21,6 +21,10 @@ int startProcess(const std::vector<std::string> &argv, const std::string &log) {
         dup2(fd, 2);
         const int devnull = open("/dev/null", O_RDONLY);
         dup2(devnull, 0);
+        if (channel == 3)
+            fcntl(3, F_SETFD, 0); // dup2 onto itself would leave it closed at exec
+        else if (channel >= 0)
+            dup2(channel, 3);
         std::vector<char *> args;
         for (const auto &a : argv)
             args.push_back(const_cast<char *>(a.c_str()));

@@ -17,8 +17,9 @@ struct Run {
     long long ffFrames = -1, ffDups = 0;
 };
 
-// Starts argv[0] (searched in PATH) with stdout and stderr in `log` and stdin on /dev/null.
-int startProcess(const std::vector<std::string> &argv, const std::string &log);
+// Starts argv[0] (searched in PATH) with stdout and stderr in `log` and stdin on /dev/null;
+// `channel`, when given, becomes the child's file descriptor 3.
+int startProcess(const std::vector<std::string> &argv, const std::string &log, int channel = -1);
 // Runs argv to its end and reads its log. A child that reports "child_cpu_s= child_maxrss_kb="
 // (a wrapper that measured the process doing the work) is counted by those figures.
 Run runAndMeasure(const std::vector<std::string> &argv, const std::string &log);

@@ -6,9 +6,9 @@
 
 bool syncFigures(const AvSyncBeacon &beacon, const std::string &file, double seconds,
                  long long startedUs, bool gapsAreRepeats, const char *who, int run,
-                 audiotest::SyncFigures &out) {
+                 audiotest::SyncFigures &out, bool roughStart) {
     const AvSyncBeacon::Measured m =
-        beacon.measure(QString::fromStdString(file), 0, 0, startedUs, gapsAreRepeats);
+        beacon.measure(QString::fromStdString(file), 0, 0, startedUs, gapsAreRepeats, roughStart);
     const auto &pairs = m.pairs;
     out = audiotest::summarize(pairs, seconds);
     // The drift from the sound alone when its bursts can be placed on the steady clock: a

@@ -4,6 +4,7 @@
 #include "ChildRun.h"
 #include "EncoderSettings.h"
 #include "FileFacts.h"
+#include "PresentedFlash.h"
 #include "SyncReport.h"
 #include "WaylandPeers.h"
 
@@ -19,6 +20,7 @@
 #include <iterator>
 #include <memory>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 
@@ -87,13 +89,40 @@ int runWaylandBench(const WaylandBenchOptions &o) {
                                        o.screen.toStdString()};
     if (o.screen == QLatin1String("--animate"))
         screen.push_back(std::to_string(o.fps));
-    if (o.audio) // a full-screen window would cover the flash square
+    // The flash square at the top left. The pattern window draws it itself and says when each
+    // flash was presented; an XWayland square needs the window below it not full-screen (sway
+    // draws a full-screen window above everything).
+    const int squareW = std::clamp(o.width / 8, 16, 160),
+              squareH = std::clamp(o.height / 8, 16, 120);
+    int channel[2] = {-1, -1};
+    std::unique_ptr<PresentedFlash> square;
+    if (o.audio && o.xwaylandFlash) {
         screen.push_back("--windowed");
+    } else if (o.audio) {
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, channel) != 0) {
+            std::perror("capturo-bench: socketpair");
+            return 1;
+        }
+        square = std::make_unique<PresentedFlash>(channel[0]);
+        screen.insert(screen.end(), {"--flash", std::to_string(squareW), std::to_string(squareH)});
+    }
     const std::string windowLog = (dir / "window.log").string();
-    const pid_t window = startProcess(screen, windowLog);
+    const pid_t window = startProcess(screen, windowLog, channel[1]);
+    if (channel[1] >= 0)
+        close(channel[1]);
     auto cleanUp = [&] {
         kill(window, SIGTERM);
-        waitpid(window, nullptr, 0);
+        // A window stuck on its way out (seen once when its compositor went first) is killed.
+        bool gone = false;
+        for (int i = 0; i < 100 && !gone; ++i) {
+            gone = waitpid(window, nullptr, WNOHANG) == window;
+            if (!gone)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        if (!gone) {
+            kill(window, SIGKILL);
+            waitpid(window, nullptr, 0);
+        }
     };
     if (!waitForLine(windowLog, "ready", 20)) {
         std::fprintf(stderr, "the Wayland pattern window did not show, see %s\n",
@@ -102,11 +131,12 @@ int runWaylandBench(const WaylandBenchOptions &o) {
         return 1;
     }
 
-    // The flash square over the pattern window's top left; its bursts go into a null sink.
+    // The bursts go into a null sink; the flashes into the square.
     std::unique_ptr<AvSyncBeacon> beacon;
     if (o.audio) {
-        beacon = std::make_unique<AvSyncBeacon>(0, 0, std::clamp(o.width / 8, 16, 160),
-                                                std::clamp(o.height / 8, 16, 120));
+        beacon = std::make_unique<AvSyncBeacon>(0, 0, squareW, squareH);
+        if (square)
+            beacon->drawOn(square.get());
         if (!beacon->start()) {
             std::fprintf(stderr, "sound beacon: %s\n", qPrintable(beacon->error()));
             cleanUp();
@@ -171,10 +201,15 @@ int runWaylandBench(const WaylandBenchOptions &o) {
         std::vector<std::string> wfArgs = wfRecorderArgs(encoding, area, output, wfOut);
         if (beacon)
             wfArgs.insert(wfArgs.begin() + 1, "--audio=" + beacon->monitorSource().toStdString());
+        const long long launchedUs = std::chrono::duration_cast<std::chrono::microseconds>(
+                                         std::chrono::steady_clock::now().time_since_epoch())
+                                         .count();
         const Run wr = runForSeconds(wfArgs, wfLog, "", o.seconds);
         if (beacon && fs::exists(wfOut)) {
+            // wf-recorder writes a frame when the screen changed, each at its own time: a gap
+            // is a still screen. Its file starts some time after its launch.
             audiotest::SyncFigures f;
-            syncFigures(*beacon, wfOut, o.seconds, -1, false, "wf-recorder", i, f);
+            syncFigures(*beacon, wfOut, o.seconds, launchedUs, true, "wf-recorder", i, f, true);
             keepWorst(wfSync, f);
         }
         peerRun(wf, i, wr, wfOut, o.fps, wfLog);
@@ -199,10 +234,17 @@ int runWaylandBench(const WaylandBenchOptions &o) {
                       oursSync.endOffset * 1000, oursSync.drift * 1000,
                       oursSync.worstOffset * 1000);
         soundFigures = text;
+        if (square)
+            std::printf("flashes presented %.1f ms after their bursts began (median; latest %.1f "
+                        "ms), %d of them not known to have been shown\n",
+                        beacon->medianLate() * 1000, beacon->worstLate() * 1000,
+                        beacon->unseenFlashes());
         if (wfSync.valid) {
             std::snprintf(text, sizeof text, " wf_av_offset_ms=%.1f", wfSync.endOffset * 1000);
             soundFigures += text;
         }
+        if (std::getenv("CAPTURO_BENCH_KEEP"))
+            beacon->saveFlashes((dir / "flashes.txt").string());
         beacon.reset();
     }
     cleanUp();

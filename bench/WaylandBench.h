@@ -14,6 +14,9 @@ struct WaylandBenchOptions {
     // Sound from a null sink's monitor with a flash beacon (as in X11 mode); the engine and
     // wf-recorder record it, GStreamer's run stays picture-only.
     bool audio = false;
+    // The flash from an XWayland window over the pattern window (as on X11; the beacon then
+    // cannot know when the compositor showed it) instead of the pattern window's own square.
+    bool xwaylandFlash = false;
     QString audioCodec = QStringLiteral("libmp3lame");
 };
 
