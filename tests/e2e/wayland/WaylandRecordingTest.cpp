@@ -36,6 +36,15 @@ int colourOf(const uint8_t *bgr0) {
     return best;
 }
 
+// The window's colour index at the middle of each frame of a 320 x 240 recording, decoded.
+std::vector<int> centreColours(const std::string &file, EngineTest::Decoded &d) {
+    std::vector<int> shown;
+    d = EngineTest::decode(file, [&](int, const uint8_t *px, int stride) {
+        shown.push_back(colourOf(px + size_t(120) * stride + 160 * 4));
+    });
+    return shown;
+}
+
 int64_t valueAfter(const std::string &text, const std::string &key) {
     const size_t at = text.find(key);
     return at == std::string::npos ? -1 : std::stoll(text.substr(at + key.size()));
@@ -129,11 +138,8 @@ TEST_F(WaylandRecording, ChangesOfAWaylandWindowLandInTheirFrames) {
         const std::vector<int64_t> changes = changeTimes();
         ASSERT_EQ(changes.size(), 7u) << m_window.output();
 
-        std::vector<int> shown;
-        const EngineTest::Decoded d =
-            EngineTest::decode(file, [&](int, const uint8_t *px, int stride) {
-                shown.push_back(colourOf(px + size_t(120) * stride + 160 * 4));
-            });
+        EngineTest::Decoded d;
+        const std::vector<int> shown = centreColours(file, d);
         ASSERT_TRUE(d.opened);
         EXPECT_EQ(d.errors, 0);
         EXPECT_EQ(d.width, 320);
@@ -180,10 +186,8 @@ TEST_F(WaylandRecording, StillScreenCostsAlmostNothing) {
     EXPECT_LE(valueAfter(log, "written="), 7)
         << log; // the first, the repaint, one a second, the last
     EXPECT_EQ(valueAfter(log, "recorded="), 30) << log;
-    std::vector<int> shown;
-    const EngineTest::Decoded d = EngineTest::decode(file, [&](int, const uint8_t *px, int stride) {
-        shown.push_back(colourOf(px + size_t(120) * stride + 160 * 4));
-    });
+    EngineTest::Decoded d;
+    const std::vector<int> shown = centreColours(file, d);
     EXPECT_EQ(d.errors, 0);
     EXPECT_EQ(d.frames, 30);
     const int64_t firstShown = (times("nudge").at(0) - valueAfter(log, "started_us=")) / 100000 + 2;
@@ -208,10 +212,8 @@ TEST_F(WaylandRecording, RepaintsThatChangeNothingAreNotEncoded) {
     // the first, the nudge, the change (each maybe over two frames), and a key frame
     EXPECT_LE(valueAfter(log, "written="), 8) << log;
     EXPECT_EQ(valueAfter(log, "recorded="), 30) << log;
-    std::vector<int> shown;
-    const EngineTest::Decoded d = EngineTest::decode(file, [&](int, const uint8_t *px, int stride) {
-        shown.push_back(colourOf(px + size_t(120) * stride + 160 * 4));
-    });
+    EngineTest::Decoded d;
+    const std::vector<int> shown = centreColours(file, d);
     EXPECT_EQ(d.errors, 0);
     ASSERT_EQ(d.frames, 30);
     const std::vector<int64_t> changes = changeTimes();
