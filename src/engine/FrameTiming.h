@@ -1,6 +1,5 @@
 #pragma once
 
-#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numeric>
@@ -55,16 +54,3 @@ struct FrameGrid {
         return s > next ? s : next;
     }
 };
-
-// Whether a changed picture after a still stretch is coded as a key frame: `sinceKey` slots
-// after the last key, `gap` slots after the frame before it, with one key every `interval`
-// slots. A key that falls due on a still slot costs an encode of an unchanged picture; when the
-// screen changes too seldom for the next change to come before the key is due (the last gap,
-// with some slack for jitter, says when it comes), this picture is the key instead: keys then
-// come early, never late, and no earlier than half the interval.
-inline bool keyFrameNow(int64_t sinceKey, int64_t gap, int interval) {
-    if (sinceKey >= interval)
-        return true;
-    const int64_t slack = std::max<int64_t>(2, gap / 8);
-    return 2 * sinceKey >= interval && sinceKey + gap + slack > interval;
-}

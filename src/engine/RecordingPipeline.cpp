@@ -264,13 +264,11 @@ bool RecordingPipeline::sendFrame(int64_t slot, uint8_t *px, bool wait) {
     m_conv.convert(px, m_type.stride, f);
     m_convertUs += RecordingClock::steadyNowUs() - t0;
     f->pts = slot;
-    const int64_t gap = m_lastSentSlot < 0 ? 0 : slot - m_lastSentSlot;
     m_lastSentSlot = m_lastQueuedSlot = slot;
     // The encoder places key frames by frames it is given; after repeats it is asked for one
-    // where the interval in slots says so, or a little early on a screen that changes seldom.
-    // Its own choice is followed by counting.
+    // where the interval in slots says so. Its own choice is followed by counting.
     f->pict_type = AV_PICTURE_TYPE_NONE;
-    if (m_repeatedSinceKey && keyFrameNow(slot - m_lastKeySlot, gap, m_keyInterval)) {
+    if (m_repeatedSinceKey && slot - m_lastKeySlot >= m_keyInterval) {
         f->pict_type = AV_PICTURE_TYPE_I;
         m_lastKeySlot = slot;
         m_repeatedSinceKey = false;

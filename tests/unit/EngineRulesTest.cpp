@@ -407,32 +407,6 @@ static std::string ffmpegLineOnStderr(const char *wanted, const QString &file) {
     return f.readAll().toStdString();
 }
 
-// After a still stretch a changed picture becomes the key frame when the next change would come
-// only after the key falls due (which would cost an encode of an unchanged picture); keys come
-// early then, never late, and never before half the interval.
-TEST(EngineRules, AChangeBecomesTheKeyFrameWhenTheNextWouldComeTooLate) {
-    const struct {
-        int64_t sinceKey, gap;
-        int interval;
-        bool key;
-    } cases[] = {
-        {60, 1, 60, true},   // due: always
-        {75, 40, 60, true},  // overdue
-        {30, 30, 60, true},  // changes once a second, keys every two: the next comes at 60 or so
-        {31, 29, 60, true},  // the same, a little later
-        {40, 10, 60, false}, // the next change, at 50, still comes before the key is due
-        {50, 5, 60, false},  // the same, nearer
-        {55, 5, 60, true},   // 55 + 5 + slack passes 60: a jitter would put it after the key
-        {29, 40, 60, false}, // before half the interval: the file keeps its key spacing
-        {10, 15, 20, true},  // a short interval
-        {9, 30, 20, false},  // and its floor
-        {1, 1, 1, true},     // a key a slot: every frame
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(keyFrameNow(c.sinceKey, c.gap, c.interval), c.key)
-            << c.sinceKey << " since the key, gap " << c.gap << ", interval " << c.interval;
-}
-
 TEST(EngineRules, FfmpegLogStaysOffStderrUnlessADeveloperAsks) {
     QTemporaryDir dir;
     const QString file = dir.filePath("stderr.txt");
