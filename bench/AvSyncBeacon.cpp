@@ -162,7 +162,8 @@ void AvSyncBeacon::run() {
     const double s = m_player->seconds();
     if (s >= m_player->startOf(m_next)) {
         m_window->set(true);
-        const double late = m_player->seconds() - m_player->startOf(m_next);
+        const double now = m_player->seconds();
+        const double late = std::max(now, s) - m_player->startOf(m_next);
         {
             std::lock_guard lk(m_mx);
             m_flashes.push_back({steadyUs(), late});

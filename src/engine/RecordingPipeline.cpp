@@ -1,4 +1,6 @@
 #include "RecordingPipeline.h"
+
+#include "FramePool.h"
 #include "FrameTiming.h"
 #include "RecordingJournal.h"
 #include "RecordingRecovery.h"
@@ -16,6 +18,10 @@
 #include <cstring>
 #include <pthread.h>
 #include <unistd.h>
+
+extern "C" {
+#include <libavutil/imgutils.h>
+}
 
 namespace {
 // Sound waiting for the encoder thread is capped (seconds); past that, encoding has stalled
@@ -96,7 +102,11 @@ bool RecordingPipeline::start(Config config, QString &error) {
     };
 
     // Encoders coding key-frame groups side by side want a larger pool (MediaWriter::poolFrames).
-    const int poolFrames = std::max({2, m_cfg.queueFrames, m_writer.poolFrames()});
+    const int64_t frameBytes =
+        av_image_get_buffer_size(m_writer.pixelFormat(), m_type.width, m_type.height, 1);
+    const int poolFrames =
+        std::max({2, encoderPoolFrames(frameBytes, m_cfg.frameRate, m_cfg.queueFrames),
+                  m_writer.poolFrames()});
     // Room for repeats beside the pool's frames: they hold no frame of their own.
     m_ready = BoundedRing<Queued>(size_t(poolFrames) * 4);
     // AVI writes an empty chunk for a slot without a frame, which players show as the frame
@@ -226,13 +236,17 @@ ScreenRect RecordingPipeline::captureArea() const {
 }
 
 bool RecordingPipeline::frameNeeded(int64_t slot, bool changed) const {
-    // A still screen still gets a key frame at the encoder's interval, so seeking keeps
-    // working. In AVI also a frame every second: the muxer writes the empty slots only when the
-    // next frame comes, so without it a crash or kill would lose more of a still screen than of
-    // a busy one. Where each repeat is a packet of its own, written as it comes, that frame would
-    // only cost an encode (and, with a screen that changes about once a second, double the
-    // frames coded). A failed grab is tried again at once.
-    const bool keyDue = m_repeatedSinceKey && slot - m_lastKeySlot >= m_keyInterval;
+    // A still screen still gets key frames, so seeking keeps working. One that falls due on a
+    // still slot waits up to a second for the next change, which then becomes the key frame:
+    // otherwise a screen that changes about once a second has the still picture coded once
+    // more for each key, a full grab, conversion and intra frame. In AVI also a frame every
+    // second: the muxer writes the empty slots only when the next frame comes, so without it a
+    // crash or kill would lose more of a still screen than of a busy one. Where each repeat is
+    // a packet of its own, written as it comes, that frame would only cost an encode (and, with
+    // a screen that changes about once a second, double the frames coded). A failed grab is
+    // tried again at once.
+    const bool keyDue =
+        m_repeatedSinceKey && slot - m_lastKeySlot >= m_keyInterval + m_refreshSlots;
     const bool refreshDue = !m_repeatAsFrames && slot - m_lastSentSlot >= m_refreshSlots;
     return changed || keyDue || refreshDue || !m_grabber->lastGrabRenewed();
 }

@@ -40,8 +40,8 @@ public:
         std::vector<ImageOverlaySettings> overlays;
         std::unique_ptr<RecordingAudio> audio;
         QString recoveryFolder;
-        // Encoder frames in flight: absorbs encoding bursts on a busy machine (10 frames are
-        // 330 ms at 30 fps, 31 MB at 1080p 4:2:0).
+        // Encoder frames in flight, at least: the pool holds about a second within a memory
+        // budget (FramePool.h).
         int queueFrames = 10;
         // Called on the encoder thread after a write error ended the recording and the file
         // was made playable; the receiver queues it to the UI thread.

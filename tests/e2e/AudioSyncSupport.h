@@ -81,13 +81,18 @@ public:
     }
     // Times the stream ran dry (its bursts then come later than its clock said).
     int underflows() const { return m_underflows; }
-    // The stream time being heard now, in seconds; -1 before the server has timing.
+    // The stream time being heard now, in seconds; -1 before the server has timing. After the
+    // stream ran dry the interpolated time can come back wrapped below zero (a value near 2^64
+    // microseconds): a time past what was written is no time.
     double seconds() {
         if (!m_stream)
             return -1;
         PaLoopLock lock(m_pulse.loop());
         pa_usec_t t = 0;
-        return pa_stream_get_time(m_stream.get(), &t) < 0 ? -1 : double(t) / 1e6;
+        if (pa_stream_get_time(m_stream.get(), &t) < 0)
+            return -1;
+        const double s = double(t) / 1e6;
+        return s > double(m_written) / kRate + 1 ? -1 : s;
     }
 
 private:

@@ -110,6 +110,7 @@ start_recording() {
     open_tray_menu 1 || fail "no tray menu in recorder mode"
     click_menu_from_top 1
     wait_until 15 sh -c "ls '$save'Videoclip1.$ext" || fail "recording did not start"
+    t_file=$(date +%s.%N) # about where the recording's time begins
     sleep 1
 }
 # The distinct pictures the tray icon shows over 2.5 s, one fingerprint a line (10 grabs a second).
@@ -223,8 +224,12 @@ first_recording)
     start_recording
     # the recorded area is the 640 x 480 centred on the screen; the pointer visits its middle
     read -r sw sh < <(xdpyinfo | awk '/dimensions:/ { split($2, d, "x"); print d[1], d[2] }')
-    xdotool mousemove $((sw / 2)) $((sh / 2)); sleep 1.5
-    xdotool mousemove 5 5; sleep 1.5
+    xdotool mousemove $((sw / 2)) $((sh / 2)); t_in=$(date +%s.%N); sleep 1.5
+    xdotool mousemove 5 5; t_out=$(date +%s.%N); sleep 1.5
+    # The frames compared are taken half way through each stretch, in the recording's time: on a
+    # busy machine the moves come later after the start than the sleeps alone say.
+    at_in=$(awk -v f="$t_file" -v a="$t_in" -v b="$t_out" 'BEGIN { printf "%.2f", (a + b) / 2 - f }')
+    at_out=$(awk -v f="$t_file" -v b="$t_out" 'BEGIN { printf "%.2f", b - f + 0.75 }')
     open_tray_menu 1 || fail "no tray menu while recording"
     click_menu_from_top 3      # Stop
     wait_until 15 sh -c "xdotool search --all --onlyvisible --pid $pid --name '^Save Completed\$' | grep -q ." \
@@ -238,8 +243,9 @@ first_recording)
     awk -v m="$mean" 'BEGIN { exit !(m > -40) }' || fail "no tone in the sound track (mean $mean dB)"
     # the middle of the picture with the pointer on it and after it left differ; a corner does not
     crop() { ffmpeg -v error -ss "$1" -i "$file" -frames:v 1 -vf "crop=$2" -f rawvideo -pix_fmt gray - | md5sum; }
-    [ "$(crop 1.9 40:40:316:236)" != "$(crop 3.4 40:40:316:236)" ] || fail "no pointer in the recording"
-    [ "$(crop 1.9 40:40:0:0)" = "$(crop 3.4 40:40:0:0)" ] || fail "the picture changed where the pointer never was"
+    [ "$(crop "$at_in" 40:40:316:236)" != "$(crop "$at_out" 40:40:316:236)" ] \
+        || fail "no pointer in the recording (frames at $at_in and $at_out s)"
+    [ "$(crop "$at_in" 40:40:0:0)" = "$(crop "$at_out" 40:40:0:0)" ] || fail "the picture changed where the pointer never was"
     ;;
 kill9_repair)
     # kill -9 during a recording; the next start repairs the file in place and says so once.

@@ -6,6 +6,7 @@
 #include "CompressorTable.h"
 #include "EncoderSettings.h"
 #include "FfmpegLog.h"
+#include "FramePool.h"
 #include "FrameTiming.h"
 #include "ImageOverlay.h"
 #include "RecordingClock.h"
@@ -172,6 +173,25 @@ TEST(EngineRules, BoundedRingNeverGrows) {
     EXPECT_EQ(r.pop(), 3);
     EXPECT_EQ(r.pop(), 4);
     EXPECT_TRUE(r.empty());
+}
+
+TEST(EngineRules, FramePoolHoldsAboutASecondWithinItsBudget) {
+    const int64_t yuv420 = 3; // bytes per two pixels
+    struct Case {
+        int w, h;
+        double fps;
+        int frames;
+    } cases[] = {
+        {640, 480, 30, 30},   // a second of small frames
+        {1920, 1080, 30, 21}, // the budget: 64 MB of 3 MB frames
+        {1920, 1080, 10, 10}, // never more than a second
+        {3840, 2160, 30, 10}, // never fewer than asked for
+        {640, 480, 29.97, 30},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(encoderPoolFrames(int64_t(c.w) * c.h * yuv420 / 2, c.fps, 10), c.frames)
+            << c.w << "x" << c.h << " at " << c.fps;
+    EXPECT_EQ(encoderPoolFrames(0, 0, 10), 10) << "nothing known: the minimum";
 }
 
 TEST(EngineRules, OverlayBlendsAlphaKeysWhiteOnlyWithoutAlphaAndClipsAtTheFrame) {

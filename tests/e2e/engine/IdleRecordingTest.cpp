@@ -160,15 +160,16 @@ TEST_F(IdleRecording, ChangesAtKnownMomentsShowInTheirFrameWithCountDurationAndK
         EXPECT_TRUE(std::is_sorted(shown.begin(), shown.end()))
             << "a frame shows an older picture or none";
 
-        // Key frames at the encoder's interval (2 s) for seeking, still screen or not; a late
-        // wake-up of the stream thread on a loaded machine may move one by a slot.
+        // Key frames for seeking, still screen or not: at the encoder's interval (2 s), or up
+        // to a second later on the next change; a late wake-up of the stream thread on a loaded
+        // machine may move one by a slot.
         const std::vector<int64_t> keys = keyFrameSlots(path(c.file));
         ASSERT_FALSE(keys.empty());
         EXPECT_EQ(keys.front(), 0);
         for (size_t i = 1; i < keys.size(); ++i)
-            EXPECT_LE(keys[i] - keys[i - 1], 2 * fps + 1)
+            EXPECT_LE(keys[i] - keys[i - 1], 3 * fps + 1)
                 << "key frames at " << keys[i - 1] << ", " << keys[i];
-        EXPECT_GE(keys.back(), recorded - 2 * fps);
+        EXPECT_GE(keys.back(), recorded - 3 * fps);
 
         if (c.hideDamage) {
             EXPECT_NE(log.find("every frame is grabbed"), std::string::npos) << log;
