@@ -127,7 +127,7 @@ bool RecordingPipeline::start(Config config, QString &error) {
         // time and makes the memory grow in steps during a long recording.
         for (AVBufferRef *b : f->buf)
             if (b)
-                std::memset(b->data, 0, b->size);
+                prefaultBuffer(b->data, b->size);
         m_free.push_back(f.get());
         m_frames.push_back(std::move(f));
     }
