@@ -3,9 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstring>
-#include <sys/mman.h>
-#include <unistd.h>
 
 // Frames in flight between the stream thread and the encoder. A busy machine can hold the encoder
 // thread back for a few hundred milliseconds at a time (two CPU-bound programs beside it on two
@@ -17,19 +14,4 @@ inline int encoderPoolFrames(int64_t frameBytes, double fps, int minFrames) {
     const int second = fps > 0 ? int(std::ceil(fps)) : minFrames;
     const int64_t fits = frameBytes > 0 ? kBudgetBytes / frameBytes : second;
     return std::max<int>(minFrames, int(std::min<int64_t>(second, fits)));
-}
-
-// Makes the pages of a buffer resident now rather than on first use. The kernel fills them in
-// one call (no fault per page, no zeroing a second time in user space); transparent huge pages
-// are asked for where the buffer spans whole ones. Falls back to writing the buffer.
-inline void prefaultBuffer(uint8_t *data, size_t size) {
-    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
-    const uintptr_t from = (uintptr_t(data) + page - 1) & ~(page - 1);
-    const uintptr_t to = (uintptr_t(data) + size) & ~(page - 1);
-    if (to > from) {
-        madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
-        if (madvise(reinterpret_cast<void *>(from), to - from, MADV_POPULATE_WRITE) == 0)
-            return;
-    }
-    std::memset(data, 0, size);
 }

@@ -4,6 +4,7 @@
 #include "FrameTiming.h"
 #include "RecordingJournal.h"
 #include "RecordingRecovery.h"
+#include "ResidentMemory.h"
 #include "ThreadPriority.h"
 #include "X11ScreenSource.h"
 
@@ -127,7 +128,7 @@ bool RecordingPipeline::start(Config config, QString &error) {
         // time and makes the memory grow in steps during a long recording.
         for (AVBufferRef *b : f->buf)
             if (b)
-                prefaultBuffer(b->data, b->size);
+                makeResident(b->data, b->size);
         m_free.push_back(f.get());
         m_frames.push_back(std::move(f));
     }

@@ -1,5 +1,6 @@
 #include "PipeWireScreenSource.h"
 #include "PipeWireScreenFeed.h"
+#include "ResidentMemory.h"
 #include "StreamFrameTiming.h"
 
 #include <algorithm>
@@ -52,8 +53,13 @@ bool PipeWireScreenSource::GetScreenMediaType(const ScreenGrabSettings &s, Scree
         t.ry = double(t.height) / t.source.height;
     }
     m_type = t;
-    for (std::vector<uint8_t> &image : m_images)
-        image.assign(t.imageSize, 0);
+    // Not cleared: a grab fills an image before it is shown (black until the first frame).
+    for (std::unique_ptr<uint8_t[]> &image : m_images) {
+        image = std::make_unique_for_overwrite<uint8_t[]>(t.imageSize);
+        makeResident(image.get(), t.imageSize);
+    }
+    m_imageSize = t.imageSize;
+    m_hadFrame = false;
     m_shown = 0;
     type = t;
     return true;
@@ -69,9 +75,9 @@ ScreenRect PipeWireScreenSource::area() const {
 }
 
 uint8_t *PipeWireScreenSource::grab() {
-    std::vector<uint8_t> &shown = m_images[size_t(m_shown)];
-    std::vector<uint8_t> &next = m_images[size_t(m_shown ^ 1)];
-    if (shown.empty())
+    uint8_t *shown = m_images[size_t(m_shown)].get();
+    uint8_t *next = m_images[size_t(m_shown ^ 1)].get();
+    if (!shown)
         return nullptr;
     // The moment this picture stands for: when the stream thread asked whether the screen
     // changed, just before it stamped the slot (a grab without that question: now). The frame
@@ -85,23 +91,23 @@ uint8_t *PipeWireScreenSource::grab() {
                                  moment + streamFrameWaitUs(m_feed->arrivalDelayUs(), m_slotUs));
     bool newerLeft = false;
     m_unchanged = false;
-    if (m_feed->copyArea(area(), next.data(), m_type.width, m_type.height, m_type.stride, moment,
+    if (m_feed->copyArea(area(), next, m_type.width, m_type.height, m_type.stride, moment,
                          &newerLeft)) {
         // The image before may carry the caller's overlays: then it differs, as it should.
-        m_unchanged = m_hadFrame && next == shown;
+        m_unchanged = m_hadFrame && std::memcmp(next, shown, m_imageSize) == 0;
         m_shown ^= 1;
         m_hadFrame = true;
         m_renewed = true;
     } else if (!m_hadFrame) {
         // nothing came yet: a black picture, fresh each time (overlays are laid on it anew)
-        std::fill(shown.begin(), shown.end(), uint8_t(0));
+        std::memset(shown, 0, m_imageSize);
         m_renewed = true;
     } else {
         // no frame yet, or only frames newer than the moment: the picture before holds
         m_renewed = false;
     }
     m_newerLeft = newerLeft;
-    return m_images[size_t(m_shown)].data();
+    return m_images[size_t(m_shown)].get();
 }
 
 bool PipeWireScreenSource::changed(const ScreenRect &a) {
