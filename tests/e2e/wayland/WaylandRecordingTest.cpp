@@ -72,7 +72,7 @@ protected:
         ASSERT_TRUE(m_window.waitFor("ready", 30)) << m_window.output();
     }
     void go() { kill(m_window.pid, SIGUSR1); }
-    // The moments (steady microseconds) at which the window painted its changes.
+    // The moments (steady microseconds) at which the compositor presented the window's changes.
     std::vector<int64_t> changeTimes() const { return times("change"); }
     std::vector<int64_t> times(const std::string &what) const {
         std::vector<int64_t> out;
@@ -159,11 +159,11 @@ TEST_F(WaylandRecording, ChangesOfAWaylandWindowLandInTheirFrames) {
         for (int64_t f = std::max<int64_t>(0, firstShown); f < int64_t(shown.size()); ++f)
             EXPECT_GE(shown[size_t(f)], 0) << "frame " << f << " is black";
         for (size_t i = 0; i < changes.size(); ++i) {
-            const int64_t slot = (changes[i] - started) / 100000; // the slot it was painted in
+            const int64_t slot = (changes[i] - started) / 100000; // the slot it was shown in
             const auto first = std::find(shown.begin(), shown.end(), int(i + 1));
             ASSERT_NE(first, shown.end()) << "change " << i + 1 << " missing";
             const int64_t at = first - shown.begin();
-            EXPECT_GE(at, slot) << "change " << i + 1 << " shown before it was painted";
+            EXPECT_GE(at, slot) << "change " << i + 1 << " recorded before it was shown";
             EXPECT_LE(at, slot + 1) << "change " << i + 1 << " late";
         }
         for (size_t f = 1; f < shown.size(); ++f)

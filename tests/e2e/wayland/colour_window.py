@@ -6,8 +6,10 @@ from then on (a window that redraws without changing anything), and prints "repa
 
 usage: colour_window.py PERIOD COUNT [WxH]   (with a size: a floating window of that size)
 Prints "ready" once the first colour is on the screen, "nudge T_US" at SIGUSR1, then "change I T_US"
-for each change, with
-T_US the CLOCK_MONOTONIC microseconds at which GTK painted the new colour, and "done" at the end.
+for each change, with T_US the CLOCK_MONOTONIC microseconds at which the compositor presented the
+frame with the new colour (GTK's frame timings, the presentation-time protocol; where it tells
+none, when GTK painted it), and "done" at the end. On a busy machine the presentation comes tens
+of milliseconds after the paint: the recording is to show a change when the screen showed it.
 """
 import os
 import signal
@@ -25,7 +27,7 @@ COLOURS = [(0.6, 0.4, 0.2), (0.9, 0.1, 0.1), (0.1, 0.8, 0.1), (0.1, 0.2, 0.9),
            (0.9, 0.9, 0.1), (0.9, 0.1, 0.9), (0.1, 0.9, 0.9), (0.95, 0.95, 0.95)]
 
 period, count = float(sys.argv[1]), int(sys.argv[2])
-state = {"index": 0, "reported": -1, "nudge": 0}
+state = {"index": 0, "reported": -1, "nudge": 0, "pending": {}}
 
 
 def now_us():
@@ -41,12 +43,32 @@ def draw(widget, cr):
     cr.paint()
     if state["reported"] != i:
         state["reported"] = i
-        print("ready" if i == 0 else f"change {i} {now_us()}", flush=True)
+        if i == 0:
+            print("ready", flush=True)
+        else:
+            state["pending"][i] = (widget.get_frame_clock().get_frame_counter(), now_us())
+            if len(state["pending"]) == 1:
+                GLib.timeout_add(5, report_presented, widget)
     return False
+
+
+def report_presented(widget):
+    """Prints the changes whose frames' timings are complete; runs while any is pending."""
+    clock = widget.get_frame_clock()
+    for i, (counter, painted) in sorted(state["pending"].items()):
+        timings = clock.get_timings(counter) if clock else None
+        if timings is not None and not timings.get_complete():
+            continue
+        shown = timings.get_presentation_time() if timings is not None else 0
+        print(f"change {i} {shown if shown > 0 else painted}", flush=True)
+        del state["pending"][i]
+    return bool(state["pending"])
 
 
 def step():
     if state["index"] >= count:
+        if state["pending"]:
+            return True  # the last change's presentation is not known yet
         print("done", flush=True)
         return False
     state["index"] += 1
