@@ -11,6 +11,8 @@
 # TD_SESSION=wayland: instead of Xvfb and openbox, a Wayland desktop (scripts/wayland/session.sh:
 # headless sway with XWayland, a private session bus, PipeWire and WirePlumber, the ScreenCast
 # portal sharing its one output); X11 clients reach it through XWayland at $DISPLAY.
+# TD_WAYLAND_OUTPUT=headless|x11: sway's output, headless (default; the pointer is in every shared
+# frame) or a window of a private Xvfb (the pointer is in a shared frame only when asked for).
 # Run as root it also mounts two small file systems for the tests of disks that refuse writes:
 # CAPTURO_TEST_SMALL_DISK (an 8 MiB tmpfs) and CAPTURO_TEST_READONLY_DIR (a read-only tmpfs).
 # Sinks: rec_sink (default; its monitor records what the desktop plays), mic_sink feeding the
@@ -28,7 +30,8 @@ state=$(cd "$state" && pwd)
 PIDS=$state/pids
 ENVF=$state/session.env
 WM=${TD_WM:-openbox}; TRAY=${TD_TRAY:-trayer}; AUDIO=${TD_AUDIO:-pulse}; SIZE=${TD_SIZE:-1920x1080x24}
-SESSION=${TD_SESSION:-x11}
+SESSION=${TD_SESSION:-x11} WAYLAND_OUTPUT=${TD_WAYLAND_OUTPUT:-headless}
+case $WAYLAND_OUTPUT in headless|x11) ;; *) die "TD_WAYLAND_OUTPUT must be headless or x11" ;; esac
 TIMEOUT=20
 
 starttime() { local s; s=$(cat "/proc/$1/stat" 2>/dev/null) || return 1; s=${s##*) }; set -- $s; echo "${20}"; }

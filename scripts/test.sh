@@ -2,7 +2,9 @@
 # Installs what is missing, checks the formatting, builds, and runs every test: the unit tests also under the address
 # and undefined-behaviour sanitizers, a short run of the fuzz targets, then all tests (unit, gui,
 # e2e) in a private virtual desktop that this script starts and stops, then the Wayland tests in a
-# private Wayland desktop and the GlobalShortcuts test on a headless KWin. Exits non-zero when anything fails.
+# private Wayland desktop, the pointer test again with sway on a private Xvfb (where a recording
+# can show that the pointer was left out) and the GlobalShortcuts test on a headless KWin. Exits
+# non-zero when anything fails.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -37,6 +39,13 @@ echo "== Wayland tests in a private Wayland desktop (sway, PipeWire, the ScreenC
 desk=$(mktemp -d /tmp/capturo-desk.XXXXXX)
 TD_SESSION=wayland bash scripts/test-desktop.sh run "$desk" -- \
   bash -c "cd '$root/build' && ctest -L wayland --output-on-failure --timeout 300" || status=1
+rm -rf "$desk"
+
+echo "== the pointer left out of a Wayland recording (sway's X11 output: a hardware cursor)"
+desk=$(mktemp -d /tmp/capturo-desk.XXXXXX)
+TD_SESSION=wayland TD_WAYLAND_OUTPUT=x11 bash scripts/test-desktop.sh run "$desk" -- \
+  bash -c "cd '$root/build' && ctest -R '^WaylandRecording\.PointerIsRecordedOnlyWhenAskedFor\$' \
+    --no-tests=error --output-on-failure --timeout 300" || status=1
 rm -rf "$desk"
 
 echo "== hot keys through KDE's GlobalShortcuts portal on a headless KWin"

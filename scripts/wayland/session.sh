@@ -2,20 +2,26 @@
 # $state): headless sway with XWayland on one 1920x1080 output HEADLESS-1, a private session
 # bus, PipeWire with WirePlumber, and xdg-desktop-portal with the patched xdg-desktop-portal-wlr
 # (scripts/wayland/build-xdpw.sh) sharing that output.
+# TD_WAYLAND_OUTPUT=x11: sway runs on wlroots' X11 backend in a window of a private Xvfb (on the
+# display number the desktop was given) instead, its one output X11-1; all else is the same.
 # - sway refuses to run as root: it runs as nobody; its XWayland lets root's clients in (xhost).
 # - The portals run as root like the programs under test (a portal running as another user
 #   than its client rejects it).
 # - The session bus knows only the permission store: the default one would start the document
 #   portal (a FUSE mount) and the unpatched portal backend.
 # - The portal asks through a chooser script that logs every question to $WAYLAND_CHOOSER_LOG
-#   and answers HEADLESS-1, or cancels while the file $WAYLAND_CHOOSER_REFUSE exists.
+#   and answers the output, or cancels while the file $WAYLAND_CHOOSER_REFUSE exists.
 # - Floating windows keep the places X11 clients give them, as on a stacking desktop.
-# - sway has no input devices, so it draws no pointer; a test that needs one adds a virtual
-#   pointer (tests/e2e/wayland/pointer.py). Its pointer is painted into every shared frame, as
-#   the headless output has no hardware cursor plane, whatever cursor mode a cast asked for.
+# - Headless sway has no input devices, so it draws no pointer; a test that needs one adds a
+#   virtual pointer (tests/e2e/wayland/pointer.py). Its pointer is painted into every shared
+#   frame, as the headless output has no hardware cursor plane, whatever cursor mode a cast
+#   asked for. On the X11 output the pointer is the host window's X cursor (a hardware cursor):
+#   a shared frame has it only when the cast asked for the embedded pointer. There sway also has
+#   the devices X11_pointer and X11_keyboard; nothing moves Xvfb's own pointer.
+#   $TEST_DESKTOP_WAYLAND_OUTPUT says which output the desktop has (headless or x11).
 
 start_wayland() {
-    local w=$state/wayland here
+    local w=$state/wayland here out=HEADLESS-1 backend=(WLR_BACKENDS=headless)
     here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
     # shellcheck source=xdpw-path.sh
     . "$here/xdpw-path.sh"
@@ -24,8 +30,17 @@ start_wayland() {
     chown 65534:65534 "$w/swayrun"
     chmod o+x "$state" # sway (nobody) reaches its own folder in there
     chmod 700 "$XDG_RUNTIME_DIR"
+    if [ "$WAYLAND_OUTPUT" = x11 ]; then
+        # -noreset: sway is its only client
+        Xvfb ":$num" -screen 0 1920x1080x24 -nolisten tcp -noreset </dev/null >"$w/logs/xvfb.log" 2>&1 &
+        record xvfb $!
+        wait_for "Xvfb :$num" xdpyinfo -display ":$num" || return 1
+        out=X11-1 backend=(WLR_BACKENDS=x11 DISPLAY=":$num")
+    fi
+    # The X11 backend sizes its window to the mode and takes no refresh rate: it paints as the
+    # host X server presents, and the portal's max_fps keeps the casts at 30 frames a second.
     cat >"$w/sway.conf" <<CONF
-output HEADLESS-1 mode 1920x1080@30Hz bg #203040 solid_color
+output $out mode 1920x1080@30Hz bg #203040 solid_color
 xwayland enable
 default_border none
 default_floating_border none
@@ -38,7 +53,7 @@ CONF
 #!/bin/sh
 echo "asked \$(date +%s.%N)" >>"$w/chooser.log"
 [ -e "$w/chooser-refuse" ] && exit 0
-echo HEADLESS-1
+echo $out
 CHOOSER
     chmod +x "$w/chooser.sh"
     printf '[screencast]\nchooser_type=simple\nchooser_cmd=%s\nmax_fps=30\n' "$w/chooser.sh" >"$w/xdpw.conf"
@@ -59,7 +74,7 @@ BUS
         DBUS_SESSION_BUS_ADDRESS=$WAYLAND_BUS
 
     setpriv --reuid=65534 --regid=65534 --clear-groups env -i HOME="$w/swayrun" \
-        XDG_RUNTIME_DIR="$w/swayrun" PATH=/usr/bin:/bin WLR_BACKENDS=headless WLR_RENDERER=pixman \
+        XDG_RUNTIME_DIR="$w/swayrun" PATH=/usr/bin:/bin "${backend[@]}" WLR_RENDERER=pixman \
         WLR_LIBINPUT_NO_DEVICES=1 sway -c "$w/sway.conf" </dev/null >"$w/logs/sway.log" 2>&1 &
     local sway=$!
     record sway $sway
@@ -126,7 +141,7 @@ bus_name() {
 
 wayland_exports() {
     echo "export WAYLAND_DISPLAY='$WAYLAND_DISPLAY' XDG_SESSION_TYPE=wayland XDG_CURRENT_DESKTOP=sway"
-    echo "export TEST_DESKTOP_SESSION=wayland SWAYSOCK='$WAYLAND_SWAYSOCK'"
+    echo "export TEST_DESKTOP_SESSION=wayland TEST_DESKTOP_WAYLAND_OUTPUT=$WAYLAND_OUTPUT SWAYSOCK='$WAYLAND_SWAYSOCK'"
     echo "export WAYLAND_PORTAL_BACKEND='$state/wayland/backend.sh'"
     echo "export WAYLAND_CHOOSER_LOG='$state/wayland/chooser.log' WAYLAND_CHOOSER_REFUSE='$state/wayland/chooser-refuse'"
 }

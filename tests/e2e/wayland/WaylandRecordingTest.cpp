@@ -1,5 +1,5 @@
 // The engine on a Wayland desktop, end to end: capturo-record --wayland records through the
-// desktop portal's ScreenCast session and its PipeWire stream (headless sway, PipeWire and
+// desktop portal's ScreenCast session and its PipeWire stream (sway, PipeWire and
 // xdg-desktop-portal-wlr of the Wayland test desktop), while a Wayland-native window changes its
 // colour at known moments. Files are checked by decoding them. Skipped outside that desktop.
 #include "EngineFixture.h"
@@ -227,11 +227,15 @@ TEST_F(WaylandRecording, RepaintsThatChangeNothingAreNotEncoded) {
 }
 
 // The pointer, put on the screen by a virtual pointer device, is in the file where it stands
-// when it is to be recorded: the program asks the desktop for the embedded pointer, and for the
-// hidden one when it is not to be recorded. The test desktop's compositor (wlroots on a headless
-// output) has no hardware cursor and paints its pointer into every frame it shares, hidden or
-// not, so there the request is what can be checked when the pointer is not to be recorded.
+// when it is to be recorded, and not in it when it is not: the program asks the desktop for the
+// embedded pointer, or for the hidden one. On the test desktop's headless output wlroots has no
+// hardware cursor and paints its pointer into every frame it shares, hidden or not, so there the
+// request is what can be checked when the pointer is not to be recorded. On its X11 output
+// (TD_WAYLAND_OUTPUT=x11) the pointer is a hardware cursor, in a shared frame only when the
+// embedded one was asked for: there the file must not show it.
 TEST_F(WaylandRecording, PointerIsRecordedOnlyWhenAskedFor) {
+    const char *output = std::getenv("TEST_DESKTOP_WAYLAND_OUTPUT");
+    const bool hardwareCursor = output && std::string(output) == "x11";
     // its hotspot at (160,120) of the recorded area; the arrow reaches down and to the right
     const int px = 160, py = 120;
     m_pointer = EngineTest::spawn(
@@ -281,6 +285,8 @@ TEST_F(WaylandRecording, PointerIsRecordedOnlyWhenAskedFor) {
         EXPECT_EQ(away, 0) << "the window is not in the last frame";
         if (c.withPointer) {
             EXPECT_GE(foreign, 40) << "no pointer at its place";
+        } else if (hardwareCursor) {
+            EXPECT_EQ(foreign, 0) << "the pointer is in the file";
         }
     }
 }
