@@ -4,7 +4,7 @@
 #include "FrameTiming.h"
 #include "RecordingJournal.h"
 #include "RecordingRecovery.h"
-#include "ResidentMemory.h"
+#include "ResidentFrames.h"
 #include "ThreadPriority.h"
 #include "X11ScreenSource.h"
 
@@ -114,21 +114,24 @@ bool RecordingPipeline::start(Config config, QString &error) {
     // before; ASF has only time stamps, so a still screen is written as the frame before again
     // (encoded from the frame the encoder thread keeps, not grabbed or converted).
     m_repeatAsFrames = std::string(w.container) != "avi";
-    for (int i = 0; i < poolFrames; ++i) {
-        AvFramePtr f(av_frame_alloc());
-        f->format = m_writer.pixelFormat();
-        f->width = m_type.width;
-        f->height = m_type.height;
+    // The frames taken first are in memory before the clock starts; the rest become resident
+    // off the stream thread once the screen turns out busy or the encoder falls behind
+    // (warmPool), so a still screen never pays for a second of frames it does not use, and a
+    // busy one has them before its backlog reaches them.
+    std::vector<AvFramePtr> pool =
+        allocateResidentFrames(poolFrames, m_writer.pixelFormat(), m_type.width, m_type.height);
+    if (pool.empty())
+        return fail(QStringLiteral("out of memory"));
+    // Key-frame groups use the whole pool at once, and above 1080p faulting a frame in can
+    // take most of a slot: there all of it is resident from the start.
+    const bool wholePool = m_writer.poolFrames() > 0 || frameBytes > int64_t(1920) * 1080 * 3 / 2;
+    m_residentFrames = wholePool ? int(pool.size()) : std::min(int(pool.size()), kResidentAtStart);
+    for (size_t i = 0; i < pool.size(); ++i) {
+        AvFramePtr &f = pool[i];
         f->color_range = m_writer.fullRange() ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
         f->colorspace = AVCOL_SPC_SMPTE170M;
-        if (av_frame_get_buffer(f.get(), 0) < 0)
-            return fail(QStringLiteral("out of memory"));
-        // Touched now, before the clock starts: the pool's pages are otherwise faulted in the
-        // first time the encoder falls behind far enough to use them, which costs that moment
-        // time and makes the memory grow in steps during a long recording.
-        for (AVBufferRef *b : f->buf)
-            if (b)
-                makeResident(b->data, b->size);
+        if (i + size_t(m_residentFrames) >= pool.size()) // taken first: the free list's end
+            makeResidentFrame(f.get(), false);
         m_free.push_back(f.get());
         m_frames.push_back(std::move(f));
     }
@@ -139,7 +142,7 @@ bool RecordingPipeline::start(Config config, QString &error) {
     // memory and the frame's pages, which takes longer than a frame's slot (about 60 ms at
     // 1080p) and would cost the recording its second frame.
     if (uint8_t *px = m_grabber->grab())
-        m_conv.convert(px, m_type.stride, m_free.front());
+        m_conv.convert(px, m_type.stride, m_free.back());
     m_keyInterval = m_writer.keyFrameInterval();
     m_refreshSlots = std::max(1, int(std::lround(m_cfg.frameRate)));
     if (const char *slow = std::getenv("CAPTURO_SLOW_ENCODER_MS"))
@@ -193,12 +196,35 @@ void RecordingPipeline::resume() {
 }
 
 AVFrame *RecordingPipeline::acquireFrame() {
-    std::lock_guard lk(m_qmx);
-    if (m_free.empty())
-        return nullptr;
-    AVFrame *f = m_free.back();
-    m_free.pop_back();
+    AVFrame *f = nullptr;
+    size_t inUse = 0;
+    {
+        std::lock_guard lk(m_qmx);
+        if (m_free.empty())
+            return nullptr;
+        f = m_free.back();
+        m_free.pop_back();
+        inUse = m_frames.size() - m_free.size();
+    }
+    // The free list is taken from its end, so the frames in use are the last ones: the next
+    // one taken after this is resident while more than this many are.
+    if (inUse + 1 >= size_t(m_residentFrames))
+        warmPool();
     return f;
+}
+
+void RecordingPipeline::warmPool() {
+    if (m_warmer.joinable() || size_t(m_residentFrames) >= m_frames.size())
+        return;
+    std::vector<const AVFrame *> cold;
+    for (size_t i = 0; i + size_t(m_residentFrames) < m_frames.size(); ++i)
+        cold.push_back(m_frames[i].get());
+    // the deepest frames last: the backlog reaches them last
+    m_warmer = std::jthread([cold = std::move(cold)] {
+        pthread_setname_np(pthread_self(), "capturo-pool");
+        for (auto it = cold.rbegin(); it != cold.rend(); ++it)
+            makeResidentFrame(*it, true);
+    });
 }
 
 void RecordingPipeline::releaseFrame(AVFrame *f) {
@@ -379,6 +405,14 @@ void RecordingPipeline::streamLoop(std::stop_token st) {
         }
         if (px)
             m_lastGrabSent = sendFrame(pts, px, false);
+        // A busy screen (a frame in at least half the slots of a second) soon keeps the encoder
+        // a few frames behind at times: its pool is made resident now.
+        if (pts - m_busyWindowStart >= m_refreshSlots) {
+            m_busyWindowStart = pts;
+            m_busyWindowFrames = 0;
+        }
+        if (++m_busyWindowFrames * 2 >= m_refreshSlots)
+            warmPool();
     }
     // The file lasts to where the clock stopped, as the sound does, also when this thread was
     // behind then (a busy machine: it had not yet woken for the last slots, which passed and

@@ -90,6 +90,8 @@ private:
     void finishAfterError(const std::string &reason);
     AVFrame *acquireFrame();
     void releaseFrame(AVFrame *f);
+    // Makes the pool's frames that are not yet resident so, once, on a thread of its own.
+    void warmPool();
 
     Config m_cfg;
     std::unique_ptr<ScreenSource> m_grabber;
@@ -127,6 +129,14 @@ private:
     bool m_finishing = false;
     bool m_keepMarker = false; // a finished file still wants its remux at the next start
     std::vector<AvFramePtr> m_frames;
+    // The pool's last m_residentFrames frames (taken first: the one converted into, one queued,
+    // one coded, the one kept for repeats) are resident from the start; the
+    // others once m_warmer has run (it goes before the frames it touches).
+    static constexpr int kResidentAtStart = 4;
+    int m_residentFrames = 0;
+    std::jthread m_warmer;
+    int64_t m_busyWindowStart = 0; // stream thread: frames sent in the current second
+    int m_busyWindowFrames = 0;
 
     // pacing: the stream thread sleeps until the next grid point or a pause/resume
     std::mutex m_pmx;

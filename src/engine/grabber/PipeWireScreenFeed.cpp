@@ -331,7 +331,11 @@ PipeWireScreenFeed::PipeWireScreenFeed(int fd, std::vector<PipeWireStreamPlace> 
             ::close(fd);
         return;
     }
-    d->context.reset(pw_context_new(pw_thread_loop_get_loop(d->loop.get()), nullptr, 0));
+    // Frames are read once and dropped: locking the stream's buffers in memory (PipeWire's
+    // default, meant for sound) would make this process fault in and pin every buffer the
+    // compositor hands over, tens of megabytes at 1080p, before the first frame.
+    d->context.reset(pw_context_new(pw_thread_loop_get_loop(d->loop.get()),
+                                    pw_properties_new("mem.allow-mlock", "false", nullptr), 0));
     if (!d->context || pw_thread_loop_start(d->loop.get()) < 0) {
         d->error = "no PipeWire context";
         if (fd >= 0)

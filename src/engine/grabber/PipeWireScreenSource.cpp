@@ -1,6 +1,5 @@
 #include "PipeWireScreenSource.h"
 #include "PipeWireScreenFeed.h"
-#include "ResidentMemory.h"
 #include "StreamFrameTiming.h"
 
 #include <algorithm>
@@ -54,10 +53,10 @@ bool PipeWireScreenSource::GetScreenMediaType(const ScreenGrabSettings &s, Scree
     }
     m_type = t;
     // Not cleared: a grab fills an image before it is shown (black until the first frame).
-    for (std::unique_ptr<uint8_t[]> &image : m_images) {
-        image = std::make_unique_for_overwrite<uint8_t[]>(t.imageSize);
-        makeResident(image.get(), t.imageSize);
-    }
+    for (ResidentBlock &image : m_images)
+        image = ResidentBlock(t.imageSize);
+    if (!m_images[0] || !m_images[1])
+        return false;
     m_imageSize = t.imageSize;
     m_hadFrame = false;
     m_shown = 0;
@@ -75,8 +74,8 @@ ScreenRect PipeWireScreenSource::area() const {
 }
 
 uint8_t *PipeWireScreenSource::grab() {
-    uint8_t *shown = m_images[size_t(m_shown)].get();
-    uint8_t *next = m_images[size_t(m_shown ^ 1)].get();
+    uint8_t *shown = m_images[size_t(m_shown)].data();
+    uint8_t *next = m_images[size_t(m_shown ^ 1)].data();
     if (!shown)
         return nullptr;
     // The moment this picture stands for: when the stream thread asked whether the screen
@@ -107,7 +106,7 @@ uint8_t *PipeWireScreenSource::grab() {
         m_renewed = false;
     }
     m_newerLeft = newerLeft;
-    return m_images[size_t(m_shown)].get();
+    return m_images[size_t(m_shown)].data();
 }
 
 bool PipeWireScreenSource::changed(const ScreenRect &a) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ResidentMemory.h"
 #include "ScreenSource.h"
 
 #include <array>
@@ -38,7 +39,7 @@ private:
     // Two images, grabbed into in turn, so a new frame can be told from the one before by
     // comparing them: the compositor sends a frame for every repaint, also one that changed
     // nothing, and such a frame is not worth an encode.
-    std::array<std::unique_ptr<uint8_t[]>, 2> m_images;
+    std::array<ResidentBlock, 2> m_images;
     size_t m_imageSize = 0;
     int m_shown = 0; // the image the last grab returned
     bool m_renewed = true;
