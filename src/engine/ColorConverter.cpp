@@ -1,4 +1,5 @@
 #include "ColorConverter.h"
+#include "AvailableCores.h"
 #include "Bgr0ToYuv420.h"
 
 #include <cstdlib>
@@ -18,7 +19,7 @@ bool ColorConverter::init(int width, int height, AVPixelFormat dst, bool fullRan
     m_fast = dst == AV_PIX_FMT_YUV420P && !fullRange && !flipRows && width % 2 == 0 &&
              height % 2 == 0 && !std::getenv("CAPTURO_SWSCALE");
     m_side.reset();
-    if (m_fast && conversionSplits(width, height, std::thread::hardware_concurrency()))
+    if (m_fast && conversionSplits(width, height, availableCores()))
         m_side = std::make_unique<SideWorker>();
     if (m_copy || m_fast)
         return true;

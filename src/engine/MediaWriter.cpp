@@ -1,4 +1,5 @@
 #include "MediaWriter.h"
+#include "AvailableCores.h"
 #include "CompressorTable.h"
 
 extern "C" {
@@ -222,7 +223,7 @@ bool MediaWriter::openVideo(std::string &error) {
     // a fragment starts at a key frame: one at least every second closes one every second
     if (isFragmented(m_config.container))
         gop = std::min(gop, std::max(1, int(fps + 0.5)));
-    const unsigned cores = std::thread::hardware_concurrency();
+    const unsigned cores = availableCores();
     // Sliced threads (x264's with zerolatency, FFmpeg's slice threads): each thread codes a band
     // of the same frame, so frames leave in order and at once; about the same CPU as one
     // thread (measured side by side), a fraction of the wall time per frame.

@@ -1,5 +1,6 @@
 // Pure rules of the capture engine and its grabber: frame size, grid and pts, compressor
 // names, containers, the overlay's blending.
+#include "AvailableCores.h"
 #include "Bgr0ToYuv420.h"
 #include "BoundedQueue.h"
 #include "ColorConverter.h"
@@ -10,6 +11,7 @@
 #include "FrameTiming.h"
 #include "ImageOverlay.h"
 #include "RecordingClock.h"
+#include "ResidentFrames.h"
 #include "ScreenGeometry.h"
 
 #include <QFile>
@@ -21,12 +23,14 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavutil/frame.h>
 #include <libavutil/log.h>
+#include <libavutil/pixdesc.h>
 #include <libswscale/swscale.h>
 }
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <thread>
@@ -192,6 +196,65 @@ TEST(EngineRules, FramePoolHoldsAboutASecondWithinItsBudget) {
         EXPECT_EQ(encoderPoolFrames(int64_t(c.w) * c.h * yuv420 / 2, c.fps, 10), c.frames)
             << c.w << "x" << c.h << " at " << c.fps;
     EXPECT_EQ(encoderPoolFrames(0, 0, 10), 10) << "nothing known: the minimum";
+}
+
+// The pool's frames share one block: each must own its planes (a write through one frame never
+// reaches another), stay writable for the pool's reuse (a frame that is not would get fresh
+// buffers at every release) and keep the block alive after the other frames are gone.
+TEST(EngineRules, PoolFramesOwnTheirPlanesInOneBlock) {
+    struct Case {
+        AVPixelFormat format;
+        int w, h;
+    } cases[] = {{AV_PIX_FMT_YUV420P, 1920, 1080},
+                 {AV_PIX_FMT_YUV420P, 642, 362}, // rows that need padding
+                 {AV_PIX_FMT_BGR0, 640, 480},
+                 {AV_PIX_FMT_NV12, 1280, 720}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(av_get_pix_fmt_name(c.format));
+        std::vector<AvFramePtr> frames = allocateResidentFrames(3, c.format, c.w, c.h);
+        ASSERT_EQ(frames.size(), 3u);
+        const AVPixFmtDescriptor *d = av_pix_fmt_desc_get(c.format);
+        auto planeRows = [&](int plane) {
+            return plane == 0 || plane == 3 ? c.h : AV_CEIL_RSHIFT(c.h, d->log2_chroma_h);
+        };
+        for (size_t i = 0; i < frames.size(); ++i) {
+            AVFrame *f = frames[i].get();
+            EXPECT_TRUE(av_frame_is_writable(f));
+            EXPECT_EQ(f->width, c.w);
+            EXPECT_EQ(f->format, c.format);
+            makeResidentFrame(f, i == 0);
+            for (int p = 0; p < 4 && f->data[p]; ++p) {
+                EXPECT_EQ(f->linesize[p] % 32, 0) << "plane " << p;
+                std::memset(f->data[p], int(0x10 + i * 16 + p),
+                            size_t(f->linesize[p]) * planeRows(p));
+            }
+        }
+        frames.erase(frames.begin());       // the block outlives the first frame...
+        frames.erase(frames.end() - 1);     // ...and the last
+        const AVFrame *f = frames[0].get(); // the middle one, written second
+        for (int p = 0; p < 4 && f->data[p]; ++p) {
+            const uint8_t want = uint8_t(0x10 + 16 + p);
+            const size_t n = size_t(f->linesize[p]) * planeRows(p);
+            EXPECT_EQ(std::count(f->data[p], f->data[p] + n, want), ptrdiff_t(n)) << "plane " << p;
+        }
+    }
+    EXPECT_TRUE(allocateResidentFrames(0, AV_PIX_FMT_YUV420P, 64, 64).empty());
+}
+
+// Threads are started for the cores this process may use, as nproc counts them.
+TEST(EngineRules, AvailableCoresFollowTheAffinityMask) {
+    cpu_set_t before;
+    ASSERT_EQ(sched_getaffinity(0, sizeof before, &before), 0);
+    EXPECT_EQ(availableCores(), unsigned(CPU_COUNT(&before)));
+    int first = 0;
+    while (!CPU_ISSET(first, &before))
+        ++first;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    EXPECT_EQ(availableCores(), 1u);
+    sched_setaffinity(0, sizeof before, &before);
 }
 
 TEST(EngineRules, OverlayBlendsAlphaKeysWhiteOnlyWithoutAlphaAndClipsAtTheFrame) {
