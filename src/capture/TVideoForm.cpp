@@ -7,6 +7,7 @@
 #include "RecordToolsPanel.h"
 #include "ResizeHandle.h"
 #include "ScreenSettle.h"
+#include "SessionType.h"
 #include "TProjectDir.h"
 #include "TRedForm.h"
 #include "TVideoGrabber.h"
@@ -56,6 +57,11 @@ TVideoForm::TVideoForm(TVideoGrabber &engine, TProjectDir &dirs, QWidget *parent
       m_sizeMenu(new QMenu(this)), m_fitToMenu(new QMenu(this)) {
     setObjectName(QStringLiteral("VideoForm"));
     setWindowTitle(QStringLiteral("Record Tools"));
+    // A Wayland desktop draws an X window through XWayland whole, its shape aside: the inside of
+    // the frame would stay black and hide what is to be recorded. There the window's own
+    // pixels are transparent inside the frame instead (paintEvent).
+    if (isWaylandSession())
+        setAttribute(Qt::WA_TranslucentBackground);
     setAttribute(Qt::WA_NativeWindow); // its X window id is needed before the first showing
     setMinimumSize(MinimumWindowSize);
     resize(DesignSize);
@@ -351,7 +357,13 @@ void TVideoForm::resizeEvent(QResizeEvent *event) {
 }
 
 void TVideoForm::paintEvent(QPaintEvent *) {
-    QPainter(this).fillRect(rect(), Qt::red);
+    QPainter p(this);
+    if (testAttribute(Qt::WA_TranslucentBackground)) {
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(rect(), Qt::transparent);
+        p.setClipRegion(toolsWindowShape(size(), m_panel->geometry(), !sizeLocked()));
+    }
+    p.fillRect(rect(), Qt::red);
 }
 
 void TVideoForm::writeSizeFields(int width, int height) {

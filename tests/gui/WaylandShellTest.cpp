@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 namespace {
 
 using GuiWait::modal;
@@ -122,6 +124,48 @@ TEST_F(WaylandShellTest, RecordingsShowTheWaylandDesktopAndTheDesktopAsksOnce) {
         EXPECT_EQ(chooserQuestions(), before + 1);
         QTRY_VERIFY_WITH_TIMEOUT(form->isVisible(), 5000);
     }
+}
+
+// The desktop shows through the Record Tools window inside its red frame. A Wayland desktop
+// draws an X window through XWayland whole, whatever its shape, so there the inside of the frame
+// was black and hid what was to be recorded. What the desktop shows is read from a screen-sharing
+// session of its own while the window is up.
+TEST_F(WaylandShellTest, TheDesktopShowsInsideTheFrame) {
+    start();
+    const TForm1::Commands &c = form->commands();
+    QImage shown;
+    QString log;
+    when([&] { return shell->recordTools().isVisible(); },
+         [&] {
+             QTest::qWait(300); // placed and painted
+             const QRect a = shell->recordTools().CaptureRect();
+             QProcess rec;
+             rec.setProcessChannelMode(QProcess::MergedChannels);
+             rec.start(CAPTURO_RECORD_TOOL,
+                       {"--wayland", "--token", data + "/probe.token", "--out", data + "/probe.mkv",
+                        "--crop",
+                        QString("%1,%2,%3,%4").arg(a.x()).arg(a.y()).arg(a.width()).arg(a.height()),
+                        "--fps", "10", "--seconds", "3", "--codec", "libx264"});
+             // a repaint under the frame: a new session on a still screen may get no frame
+             for (int i = 0; i < 300 && !log.contains("started_us="); ++i) {
+                 rec.waitForReadyRead(100);
+                 log += rec.readAll();
+             }
+             QTest::qWait(500); // the stream is on before the repaint
+             ::kill(pid_t(window.processId()), SIGUSR1);
+             rec.waitForFinished(60000);
+             log += rec.readAll();
+             shown = middleFrame(data + "/probe.mkv");
+             shell->recordTools().close();
+         });
+    c.recorder->trigger();
+    ASSERT_FALSE(shown.isNull()) << log.toStdString();
+    // Below the tools panel, inside the frame: the Wayland window's colour (a step brighter
+    // after the repaint), not black.
+    const QColor px = shown.pixelColor(shown.width() / 2, shown.height() * 3 / 4);
+    EXPECT_TRUE(px.red() > 120 && px.green() > 70 && px.blue() > 25 && px.red() > px.blue() + 60)
+        << px.red() << "," << px.green() << "," << px.blue() << "\n"
+        << log.toStdString();
 }
 
 // A snapshot on a Wayland desktop comes from the stream: the Wayland window's colour, without
