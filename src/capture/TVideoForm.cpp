@@ -361,7 +361,7 @@ void TVideoForm::paintEvent(QPaintEvent *) {
     if (testAttribute(Qt::WA_TranslucentBackground)) {
         p.setCompositionMode(QPainter::CompositionMode_Source);
         p.fillRect(rect(), Qt::transparent);
-        p.setClipRegion(toolsWindowShape(size(), m_panel->geometry(), !sizeLocked()));
+        p.setClipRegion(mask()); // the shape ApplyShape gave the window
     }
     p.fillRect(rect(), Qt::red);
 }

@@ -126,6 +126,7 @@ bool RecordingPipeline::start(Config config, QString &error) {
     // take most of a slot: there all of it is resident from the start.
     const bool wholePool = m_writer.poolFrames() > 0 || frameBytes > int64_t(1920) * 1080 * 3 / 2;
     m_residentFrames = wholePool ? int(pool.size()) : std::min(int(pool.size()), kResidentAtStart);
+    m_poolWarm = wholePool;
     for (size_t i = 0; i < pool.size(); ++i) {
         AvFramePtr &f = pool[i];
         f->color_range = m_writer.fullRange() ? AVCOL_RANGE_JPEG : AVCOL_RANGE_MPEG;
@@ -208,13 +209,14 @@ AVFrame *RecordingPipeline::acquireFrame() {
     }
     // The free list is taken from its end, so the frames in use are the last ones: the next
     // one taken after this is resident while more than this many are.
-    if (inUse + 1 >= size_t(m_residentFrames))
+    if (!m_poolWarm && inUse + 1 >= size_t(m_residentFrames))
         warmPool();
     return f;
 }
 
 void RecordingPipeline::warmPool() {
-    if (m_warmer.joinable() || size_t(m_residentFrames) >= m_frames.size())
+    m_poolWarm = true;
+    if (size_t(m_residentFrames) >= m_frames.size())
         return;
     std::vector<const AVFrame *> cold;
     for (size_t i = 0; i + size_t(m_residentFrames) < m_frames.size(); ++i)
@@ -407,12 +409,14 @@ void RecordingPipeline::streamLoop(std::stop_token st) {
             m_lastGrabSent = sendFrame(pts, px, false);
         // A busy screen (a frame in at least half the slots of a second) soon keeps the encoder
         // a few frames behind at times: its pool is made resident now.
-        if (pts - m_busyWindowStart >= m_refreshSlots) {
-            m_busyWindowStart = pts;
-            m_busyWindowFrames = 0;
+        if (!m_poolWarm) {
+            if (pts - m_busyWindowStart >= m_refreshSlots) {
+                m_busyWindowStart = pts;
+                m_busyWindowFrames = 0;
+            }
+            if (++m_busyWindowFrames * 2 >= m_refreshSlots)
+                warmPool();
         }
-        if (++m_busyWindowFrames * 2 >= m_refreshSlots)
-            warmPool();
     }
     // The file lasts to where the clock stopped, as the sound does, also when this thread was
     // behind then (a busy machine: it had not yet woken for the last slots, which passed and

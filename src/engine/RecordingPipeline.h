@@ -134,6 +134,7 @@ private:
     // others once m_warmer has run (it goes before the frames it touches).
     static constexpr int kResidentAtStart = 4;
     int m_residentFrames = 0;
+    bool m_poolWarm = false; // stream thread: all resident, or m_warmer started
     std::jthread m_warmer;
     int64_t m_busyWindowStart = 0; // stream thread: frames sent in the current second
     int m_busyWindowFrames = 0;

@@ -44,7 +44,7 @@ std::vector<AvFramePtr> allocateResidentFrames(int count, AVPixelFormat format, 
     }
     size_t planeSize[4] = {};
     const ptrdiff_t lines[4] = {linesize[0], linesize[1], linesize[2], linesize[3]};
-    // Two more rows per plane, as FFmpeg gives, for code that reads a little past the picture.
+    // Two more rows per plane for code that reads a little past the picture.
     if (av_image_fill_plane_sizes(planeSize, format, height + 2, lines) < 0)
         return frames;
     size_t frameSize = 0;
